@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace marovel {
+
+// What differs between the shipped program and its test copy, fixed when each is built.
+struct BuildVariant {
+  // The service's login page; becomes frontendAddress.
+  std::string_view serviceAddress;
+  // Where WebKit's helper executables live; their presence means the runtime is installed.
+  std::string_view webkitHelperFolder;
+  // Only the test copy honours MAROVEL_TEST_WEBKIT_HELPER_DIR, so tests can fake a missing runtime.
+  bool testHooks = false;
+};
+
+}  // namespace marovel

@@ -1,0 +1,57 @@
+#include "app/url.h"
+
+#include <gtest/gtest.h>
+
+namespace marovel {
+namespace {
+
+TEST(Url, OriginIgnoresCaseDefaultPortAndUserInfo) {
+  struct Case {
+    const char* text;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"https://Desk.Example.COM/login", "https://desk.example.com"},
+      {"HTTPS://desk.example.com:443/login", "https://desk.example.com"},
+      {"http://desk.example.com:80", "http://desk.example.com"},
+      {"https://desk.example.com:8443/a", "https://desk.example.com:8443"},
+      {"https://desk.example.com@evil.example.net/", "https://evil.example.net"},
+      {"https://user:pw@desk.example.com/", "https://desk.example.com"},
+      {"http://[::1]:8080/", "http://[::1]:8080"},
+      {"data:text/html,hello", "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto url = parseAbsoluteUrl(c.text);
+    ASSERT_TRUE(url.ok()) << url.error().message;
+    EXPECT_EQ(url->origin(), c.origin);
+  }
+}
+
+TEST(Url, RejectsTextThatIsNotAnAbsoluteUrl) {
+  for (const char* text : {"", "/login", "desk.example.com/login", "https://", "https:///x",
+                           "https://host:99999/", "null", "https://a b/"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parseAbsoluteUrl(text).ok());
+  }
+}
+
+TEST(Url, ResolvesRelativeReferences) {
+  auto base = parseAbsoluteUrl("https://desk.example.com/app/login");
+  ASSERT_TRUE(base.ok());
+  EXPECT_EQ(resolveUrl(*base, "settings")->text, "https://desk.example.com/app/settings");
+  EXPECT_EQ(resolveUrl(*base, "/root")->text, "https://desk.example.com/root");
+  EXPECT_EQ(resolveUrl(*base, "http://other.example/")->text, "http://other.example/");
+}
+
+TEST(Url, PercentDecodingReplacesInvalidUtf8) {
+  EXPECT_EQ(percentDecodeLossy("a%20b"), "a b");
+  EXPECT_EQ(percentDecodeLossy("plugin%3Awindow%7Cset_title"), "plugin:window|set_title");
+  EXPECT_EQ(percentDecodeLossy("%C3%A9"), "\xC3\xA9");
+  EXPECT_EQ(percentDecodeLossy("%FF"), "\xEF\xBF\xBD");
+  EXPECT_EQ(percentDecodeLossy("100%"), "100%");
+  EXPECT_EQ(percentDecodeLossy("%zz"), "%zz");
+}
+
+}  // namespace
+}  // namespace marovel
