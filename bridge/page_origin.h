@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/url.h"
+
+namespace marovel {
+
+// Whether a calling page counts as the application's own.
+struct PageOrigin {
+  enum class Kind { Local, Remote };
+  Kind kind = Kind::Remote;
+  std::string url;  // the page URL; kept for remote pages, whose grants match on it
+
+  static PageOrigin local() { return {Kind::Local, {}}; }
+  static PageOrigin remote(std::string pageUrl) { return {Kind::Remote, std::move(pageUrl)}; }
+  bool isLocal() const { return kind == Kind::Local; }
+};
+
+// What classification needs to know about the application.
+struct OriginContext {
+  std::optional<Url> frontendAddress;      // the base of the application's own pages
+  std::string localOriginScheme;           // scheme of the local application origin
+  bool useHttpsScheme = false;             // the local origin is served as https://S.localhost
+  std::vector<std::string> applicationSchemes;  // custom schemes the application registers
+};
+
+PageOrigin classifyOrigin(std::string_view pageUrl, const OriginContext& context);
+
+}  // namespace marovel
