@@ -74,7 +74,7 @@ std::string Url::origin() const {
 }
 
 Result<Url> parseAbsoluteUrl(std::string_view text) {
-  auto parsed = boost::urls::parse_absolute_uri(text);
+  auto parsed = boost::urls::parse_uri(text);
   if (!parsed) return Error{"not an absolute URL: " + parsed.error().message()};
   return fromBoost(boost::urls::url(*parsed));
 }
