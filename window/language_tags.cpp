@@ -4,12 +4,11 @@
 
 namespace marovel {
 
-std::vector<std::string> languageTagsFromLocales(const std::vector<std::string_view>& locales) {
+std::vector<std::string> languageTagsFromLocaleNames(const std::vector<std::string>& localeNames) {
   std::vector<std::string> tags;
-  for (std::string_view locale : locales) {
-    locale = locale.substr(0, locale.find_first_of(".@"));
-    if (locale.empty() || locale == "C" || locale == "POSIX") continue;
-    std::string tag(locale);
+  for (const auto& name : localeNames) {
+    std::string tag = name.substr(0, name.find_first_of(".@"));
+    if (tag.empty() || tag == "C" || tag == "POSIX") continue;
     std::replace(tag.begin(), tag.end(), '_', '-');
     if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
   }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace marovel {
 
-// POSIX locale names ("en_GB.UTF-8", "de_DE@euro", "C") to BCP 47 tags ("en-GB", "de-DE"),
-// without duplicates, in order; "C" and "POSIX" carry no language and are left out.
-std::vector<std::string> languageTagsFromLocales(const std::vector<std::string_view>& locales);
+// Turns POSIX locale names, most preferred first ("en_GB.UTF-8", "en_GB", "en", "C"), into the
+// language tags a browser engine takes ("en-GB", "en"). Encodings and modifiers are dropped, the
+// "C" and "POSIX" locales name no language, and each tag appears once, at its first place.
+std::vector<std::string> languageTagsFromLocaleNames(const std::vector<std::string>& localeNames);
 
 }  // namespace marovel

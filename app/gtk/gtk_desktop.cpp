@@ -29,12 +29,17 @@ bool isExecutable(const std::string& folder, const char* name) {
          g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) != FALSE;
 }
 
-std::vector<std::string> preferredLanguages() {
-  std::vector<std::string_view> locales;
+UserEnvironment userEnvironment() {
+  UserEnvironment environment;
+  if (const char* dataDir = g_get_user_data_dir(); dataDir != nullptr && *dataDir != '\0') {
+    environment.userDataDirectory = std::filesystem::path(dataDir);
+  }
+  std::vector<std::string> locales;
   for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) {
     locales.emplace_back(*name);
   }
-  return languageTagsFromLocales(locales);
+  environment.languageTags = languageTagsFromLocaleNames(locales);
+  return environment;
 }
 
 Result<void> createProfileFolder(const std::filesystem::path& folder) {
@@ -99,7 +104,7 @@ Result<void> GtkDesktop::createWindow(const WindowSettings& window, Application&
   if (windows_.count(window.label) != 0) {
     return Error{"a webview with label `" + window.label + "` already exists"};
   }
-  auto options = resolveBrowserViewOptions(window, app.settings(), g_get_user_data_dir());
+  auto options = resolveBrowserViewOptions(window, app.settings(), userEnvironment());
   if (!options) return options.error();
   if (options->profileFolder) {
     if (auto made = createProfileFolder(*options->profileFolder); !made) return made;
@@ -119,21 +124,10 @@ Result<void> GtkDesktop::createWindow(const WindowSettings& window, Application&
   }
 
   if (!bridge_) bridge_ = std::make_unique<BridgeReceiver>(app, *this);
-  BrowserViewSetup setup;
-  setup.label = options->label;
-  setup.startAddress = options->startAddress.text;
-  setup.userAgent = options->userAgent;
-  setup.profileFolder = options->profileFolder;
-  setup.incognito = options->incognito;
-  setup.proxyUri = options->proxyUri();
-  setup.javascriptEnabled = options->scripting;
-  setup.shellDropHandling = options->shellFileDropHandling;
-  setup.focus = options->focus;
-  setup.languages = preferredLanguages();
-  setup.ipcDefinitionScript = windowIpcScript();
-  setup.scripts = assembleViewScripts(app, label, label);
+  BrowserViewSetup setup{options.value(), windowIpcScript(),
+                         assembleViewScripts(app, label, label), {}};
   setup.schemes[std::string(kLocalOriginScheme)] =
-      [assets = &app.settings().assets, origin = options->pageOrigin](
+      [assets = &app.settings().assets, origin = setup.options.pageOrigin](
           const std::string&, SchemeRequest request, SchemeResponder respond) {
         respond(serveLocalOrigin(*assets, request, kLocalOriginScheme, origin));
       };

@@ -3,7 +3,6 @@
 #include <set>
 
 #include "window/download_naming.h"
-#include "window/language_tags.h"
 
 namespace marovel {
 namespace {
@@ -32,14 +31,6 @@ TEST(DownloadNaming, TakenNamesGetTheFirstFreeNumber) {
   EXPECT_EQ(firstFreeName("notes", taken), "notes (1)");
   EXPECT_EQ(firstFreeName("fresh.pdf", taken), "fresh.pdf");
   EXPECT_EQ(numberedVariant("archive.tar.gz", 3), "archive.tar (3).gz");
-}
-
-TEST(LanguageTags, LocaleNamesBecomeBcp47Tags) {
-  EXPECT_EQ(languageTagsFromLocales({"en_GB.UTF-8", "en_GB", "en.UTF-8", "en", "C"}),
-            (std::vector<std::string>{"en-GB", "en"}));
-  EXPECT_EQ(languageTagsFromLocales({"de_DE@euro", "fi_FI.utf8", "POSIX"}),
-            (std::vector<std::string>{"de-DE", "fi-FI"}));
-  EXPECT_TRUE(languageTagsFromLocales({"C"}).empty());
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ BrowserView::~BrowserView() {
 Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window,
                                                          const BrowserViewSetup& setup,
                                                          BrowserViewHooks hooks) {
-  auto view = std::make_unique<BrowserView>(setup.label, std::move(hooks));
+  auto view = std::make_unique<BrowserView>(setup.options.label, std::move(hooks));
   if (auto context = view->makeContext(setup); !context) {
     return Error{"failed to create webview: " + context.error().message};
   }
@@ -97,43 +97,43 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window,
   view->makeView(setup);
   view->addScripts(setup);
   view->connectSignals();
-  if (setup.shellDropHandling) {
+  if (setup.options.shellFileDropHandling) {
     view->dropTarget_ = std::make_unique<FileDropTarget>(GTK_WIDGET(view->view_),
                                                          view->hooks_.dragEvent);
   }
   window.setContent(GTK_WIDGET(view->view_));
-  webkit_web_view_load_uri(view->view_, setup.startAddress.c_str());
-  if (setup.focus) gtk_widget_grab_focus(GTK_WIDGET(view->view_));
+  webkit_web_view_load_uri(view->view_, setup.options.startAddress.text.c_str());
+  if (setup.options.takeFocus) gtk_widget_grab_focus(GTK_WIDGET(view->view_));
   return view;
 }
 
 Result<void> BrowserView::makeContext(const BrowserViewSetup& setup) {
   GObjectPtr<WebKitWebsiteDataManager> manager;
-  if (setup.incognito || !setup.profileFolder) {
-    manager = adoptGObject(setup.incognito ? webkit_website_data_manager_new_ephemeral()
+  if (setup.options.privateMode || !setup.options.profileFolder) {
+    manager = adoptGObject(setup.options.privateMode ? webkit_website_data_manager_new_ephemeral()
                                            : webkit_website_data_manager_new(nullptr));
   } else {
-    const std::string base = setup.profileFolder->string();
-    const std::string cache = (*setup.profileFolder / "cache").string();
+    const std::string base = setup.options.profileFolder->string();
+    const std::string cache = (*setup.options.profileFolder / "cache").string();
     manager = adoptGObject(webkit_website_data_manager_new("base-data-directory", base.c_str(),
                                                            "base-cache-directory", cache.c_str(),
                                                            nullptr));
-    const std::string cookies = (*setup.profileFolder / "cookies.sqlite").string();
+    const std::string cookies = (*setup.options.profileFolder / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
   if (!manager) return Error{"cannot create the website data manager"};
-  if (setup.proxyUri) {
+  if (setup.options.proxy) {
     g_autoptr(WebKitNetworkProxySettings) proxy =
-        webkit_network_proxy_settings_new(setup.proxyUri->c_str(), nullptr);
+        webkit_network_proxy_settings_new(setup.options.proxy->address().c_str(), nullptr);
     webkit_website_data_manager_set_network_proxy_settings(
         manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
   }
   context_ = adoptGObject(webkit_web_context_new_with_website_data_manager(manager.get()));
-  if (!setup.languages.empty()) {
+  if (!setup.options.languages.empty()) {
     std::vector<const char*> languages;
-    for (const auto& tag : setup.languages) languages.push_back(tag.c_str());
+    for (const auto& tag : setup.options.languages) languages.push_back(tag.c_str());
     languages.push_back(nullptr);
     webkit_web_context_set_preferred_languages(context_.get(), languages.data());
   }
@@ -145,7 +145,7 @@ void BrowserView::registerSchemes(const BrowserViewSetup& setup) {
   for (const auto& [scheme, handler] : setup.schemes) {
     // The handler lives as long as the view; WebKit keeps only a pointer to it.
     auto binding = std::make_unique<SchemeHandler>(
-        [label = setup.label, handler](const std::string&, SchemeRequest request,
+        [label = setup.options.label, handler](const std::string&, SchemeRequest request,
                                        SchemeResponder respond) {
           handler(label, std::move(request), std::move(respond));
         });
@@ -159,9 +159,9 @@ void BrowserView::registerSchemes(const BrowserViewSetup& setup) {
 
 void BrowserView::makeView(const BrowserViewSetup& setup) {
   g_autoptr(WebKitSettings) settings = webkit_settings_new();
-  if (setup.userAgent) webkit_settings_set_user_agent(settings, setup.userAgent->c_str());
+  if (setup.options.userAgent) webkit_settings_set_user_agent(settings, setup.options.userAgent->c_str());
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_enable_javascript(settings, setup.javascriptEnabled);
+  webkit_settings_set_enable_javascript(settings, setup.options.scriptingEnabled);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

@@ -14,6 +14,7 @@
 #include "app/gtk/gobject_ptr.h"
 #include "app/result.h"
 #include "bridge/init_script.h"
+#include "window/browser_view_options.h"
 #include "window/gtk/file_drop_target.h"
 #include "window/scheme_request.h"
 #include "window/window_event.h"
@@ -22,19 +23,10 @@ namespace marovel {
 
 class MainWindow;
 
-// Everything a web view is made with, resolved from the window's settings.
+// Everything a web view is made with: its resolved options and what the shell adds to it.
 struct BrowserViewSetup {
-  std::string label;
-  std::string startAddress;
-  std::optional<std::string> userAgent;
-  std::optional<std::filesystem::path> profileFolder;  // absent: WebKit's own default
-  bool incognito = false;
-  std::optional<std::string> proxyUri;  // "http://host:port" or "socks5://host:port"
-  bool javascriptEnabled = true;
-  bool shellDropHandling = true;
-  bool focus = true;
-  std::vector<std::string> languages;  // BCP 47 tags, most preferred first
-  std::string ipcDefinitionScript;     // defines window.ipc; runs before every other script
+  BrowserViewOptions options;
+  std::string ipcDefinitionScript;  // defines window.ipc; runs before every other script
   std::vector<InitScript> scripts;
   std::map<std::string, SchemeHandler> schemes;
 };
