@@ -37,6 +37,10 @@ function(marovel_embed_text_files target)
     DEPENDS ${inputs} "${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake"
     COMMENT "Embedding ${ARG_OUTPUT}"
     VERBATIM)
+  # The targets are made in the top directory; a custom command only gets a build rule from a
+  # target of its own directory, so this one carries it.
+  add_custom_target(${ARG_OUTPUT}_embedded DEPENDS "${header}" "${source}")
+  add_dependencies(${target} ${ARG_OUTPUT}_embedded)
   target_sources(${target} PRIVATE "${source}" "${header}")
   target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()

@@ -26,7 +26,7 @@ MainWindow::MainWindow(const WindowSettings& settings, ThemeMonitor& themes, Eve
 Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowSettings& settings,
                                                        const std::optional<RgbaImage>& icon,
                                                        ThemeMonitor& themes, EventSink sink) {
-  std::unique_ptr<MainWindow> window(new MainWindow(settings, themes, std::move(sink)));
+  auto window = std::make_unique<MainWindow>(settings, themes, std::move(sink));
   window->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (window->window_ == nullptr) return Error{"the toolkit could not create a window"};
   GtkWidget* widget = GTK_WIDGET(window->window_);
@@ -38,6 +38,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowSettings& set
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(onScaleFactor), window.get());
   g_signal_connect(widget, "map-event", G_CALLBACK(onMapped), window.get());
 
+  window->scale_ = gtk_widget_get_scale_factor(widget);
   window->applyFlags(settings);
   window->applyIcon(icon);
   window->placeBeforeShowing();

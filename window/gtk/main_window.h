@@ -25,6 +25,7 @@ class MainWindow {
   static Result<std::unique_ptr<MainWindow>> create(const WindowSettings& settings,
                                                     const std::optional<RgbaImage>& icon,
                                                     ThemeMonitor& themes, EventSink sink);
+  MainWindow(const WindowSettings& settings, ThemeMonitor& themes, EventSink sink);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -41,8 +42,6 @@ class MainWindow {
   void hide();
 
  private:
-  MainWindow(const WindowSettings& settings, ThemeMonitor& themes, EventSink sink);
-
   void applyFlags(const WindowSettings& settings);
   void applyIcon(const std::optional<RgbaImage>& icon);
   void placeBeforeShowing();

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/module_registry.h"
+#include "bridge/invoke_request.h"
+#include "bridge/invoke_types.h"
+#include "bridge/page_origin.h"
+#include "bridge/permission_gate.h"
+
+namespace marovel {
+
+// The window and view a call came from.
+struct CallSource {
+  std::string windowLabel;
+  std::string viewLabel;
+};
+
+// A module command's address: "plugin:<module>|<command>[|...]".
+struct ModuleCommand {
+  std::string module;
+  std::string command;  // empty when the text has no "|"
+};
+// Nullopt for application-level commands (no "plugin:" prefix).
+std::optional<ModuleCommand> splitModuleCommand(std::string_view cmd);
+
+// Receives one line of text for standard error.
+using ErrorLineSink = std::function<void(const std::string& line)>;
+void writeLineToStandardError(const std::string& line);
+
+// Takes a call that has been read from either transport to its one answer: key check, access
+// check, then the module that owns the command.
+class CallDispatcher {
+ public:
+  CallDispatcher(std::string invokeKey, OriginContext originContext, const PermissionGate& gate,
+                 const ModuleRegistry& registry,
+                 ErrorLineSink errorLine = writeLineToStandardError);
+
+  // Answers through `responder` at most once. A call with a wrong invoke key is dropped: it
+  // gets no answer at all and leaves one line on the error sink.
+  void dispatch(InvokeRequest request, const CallSource& source, InvokeResponder responder) const;
+
+ private:
+  void runModuleCommand(const ModuleCommand& address, InvokeRequest request,
+                        const CallSource& source, InvokeResponder responder) const;
+
+  std::string invokeKey_;
+  OriginContext originContext_;
+  const PermissionGate& gate_;
+  const ModuleRegistry& registry_;
+  ErrorLineSink errorLine_;
+};
+
+}  // namespace marovel

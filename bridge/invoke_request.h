@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bridge/invoke_types.h"
+#include "window/scheme_request.h"
+
+namespace marovel {
+
+// One call as the shell receives it, by either transport.
+struct InvokeRequest {
+  std::string cmd;
+  std::uint32_t callbackId = 0;
+  std::uint32_t errorId = 0;
+  // The calling page: the Origin header for scheme requests, the document URL for posted ones.
+  std::string pageUrl;
+  InvokeBody body;
+  HeaderList headers;
+  std::string invokeKey;  // as received; compared with the process's key before anything else
+};
+
+}  // namespace marovel

@@ -1,0 +1,236 @@
+#include "bridge/scheme_request_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "app/url.h"
+
+namespace marovel {
+namespace {
+
+constexpr std::string_view kJson = "application/json";
+constexpr std::string_view kOctetStream = "application/octet-stream";
+constexpr std::string_view kTextPlain = "text/plain";
+
+// Header values the page could have set to anything: only visible ASCII and tabs count as text.
+bool isVisibleAscii(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
+  });
+}
+
+bool isTokenChar(char c) {
+  if (std::isalnum(static_cast<unsigned char>(c))) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+std::string_view trimWhitespace(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view takeToken(std::string_view& text) {
+  std::size_t length = 0;
+  while (length < text.size() && isTokenChar(text[length])) ++length;
+  const auto token = text.substr(0, length);
+  text.remove_prefix(length);
+  return token;
+}
+
+bool takeQuotedString(std::string_view& text) {
+  if (text.empty() || text.front() != '"') return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      text.remove_prefix(i + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A media type: type "/" subtype, then parameters. Returns the lower-case "type/subtype", which
+// is all the bridge compares; parameters such as a charset are checked for form only.
+std::optional<std::string> mediaTypeEssence(std::string_view value) {
+  std::string_view rest = trimWhitespace(value);
+  const auto type = takeToken(rest);
+  if (type.empty() || rest.empty() || rest.front() != '/') return std::nullopt;
+  rest.remove_prefix(1);
+  const auto subtype = takeToken(rest);
+  if (subtype.empty()) return std::nullopt;
+  while (true) {
+    rest = trimWhitespace(rest);
+    if (rest.empty()) break;
+    if (rest.front() != ';') return std::nullopt;
+    rest = trimWhitespace(rest.substr(1));
+    if (rest.empty()) break;
+    if (takeToken(rest).empty() || rest.empty() || rest.front() != '=') return std::nullopt;
+    rest.remove_prefix(1);
+    if (!takeQuotedString(rest) && takeToken(rest).empty()) return std::nullopt;
+  }
+  std::string essence;
+  essence.append(type).append("/").append(subtype);
+  std::transform(essence.begin(), essence.end(), essence.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return essence;
+}
+
+// The text after the authority and before any query or fragment, without its leading "/".
+std::string_view encodedCommand(std::string_view url) {
+  std::size_t start = 0;
+  if (const auto schemeEnd = url.find("://"); schemeEnd != std::string_view::npos) {
+    start = url.find_first_of("/?#", schemeEnd + 3);
+    if (start == std::string_view::npos) return {};
+  }
+  const auto end = url.find_first_of("?#", start);
+  auto path = url.substr(start, end == std::string_view::npos ? url.npos : end - start);
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return path;
+}
+
+struct ContentType {
+  std::string essence;
+  std::string text;
+};
+
+Result<ContentType> readContentType(const HeaderList& headers) {
+  const std::string* header = findHeader(headers, "Content-Type");
+  if (header == nullptr || !isVisibleAscii(*header)) {
+    return ContentType{std::string(kOctetStream), std::string(kOctetStream)};
+  }
+  auto essence = mediaTypeEssence(*header);
+  if (!essence) return Error{"unknown content type"};
+  return ContentType{std::move(*essence), std::string(trimWhitespace(*header))};
+}
+
+// A bridge header: present, plain text. `what` names it in the failure texts.
+Result<std::string> readBridgeHeader(const HeaderList& headers, std::string_view name,
+                                     std::string_view what) {
+  const std::string* value = findHeader(headers, name);
+  if (value == nullptr) return Error{"missing " + std::string(name) + " header"};
+  if (!isVisibleAscii(*value)) {
+    return Error{"Shell " + std::string(what) + " header value must be a string"};
+  }
+  return *value;
+}
+
+Result<std::uint32_t> readCallbackHeader(const HeaderList& headers, std::string_view name,
+                                         std::string_view what) {
+  auto text = readBridgeHeader(headers, name, what);
+  if (!text) return text.error();
+  const std::string& digits = *text;
+  std::uint32_t id = 0;
+  const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (digits.empty() || status != std::errc() || end != digits.data() + digits.size()) {
+    return Error{"Shell " + std::string(what) + " header value must be a numeric string"};
+  }
+  return id;
+}
+
+Result<std::string> readOrigin(const HeaderList& headers) {
+  const std::string* origin = findHeader(headers, "Origin");
+  if (origin == nullptr) return Error{"missing Origin header"};
+  if (!isVisibleAscii(*origin)) return Error{"Origin header value must be a string"};
+  if (!parseAbsoluteUrl(*origin)) return Error{"Origin header is not a valid URL"};
+  return *origin;
+}
+
+Result<InvokeBody> readBody(const ContentType& type, const std::string& body) {
+  if (type.essence == kOctetStream) return InvokeBody{RawBytes{body}};
+  if (type.essence != kJson) {
+    return Error{"content type " + type.text + " is not implemented"};
+  }
+  if (body.empty()) return InvokeBody{nlohmann::json::object()};
+  try {
+    return InvokeBody{nlohmann::json::parse(body)};
+  } catch (const nlohmann::json::exception& error) {
+    return Error{error.what()};
+  }
+}
+
+SchemeResponse reply(int status, HeaderList headers, std::string body) {
+  headers.emplace_back("Access-Control-Allow-Origin", "*");
+  headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
+  return SchemeResponse{status, {}, std::move(headers), std::move(body)};
+}
+
+SchemeResponse textReply(int status, std::string text) {
+  return reply(status, {{"Content-Type", std::string(kTextPlain)}}, std::move(text));
+}
+
+std::string jsonText(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+SchemeRequestKind schemeRequestKind(const SchemeRequest& request) {
+  if (request.method == "OPTIONS") return SchemeRequestKind::Preflight;
+  if (request.method == "POST") return SchemeRequestKind::Call;
+  return SchemeRequestKind::MethodNotAllowed;
+}
+
+Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request) {
+  InvokeRequest call;
+  call.cmd = percentDecodeLossy(encodedCommand(request.url));
+
+  auto contentType = readContentType(request.headers);
+  if (!contentType) return contentType.error();
+
+  auto invokeKey = readBridgeHeader(request.headers, "Shell-Invoke-Key", "invoke key");
+  if (!invokeKey) return invokeKey.error();
+  call.invokeKey = std::move(*invokeKey);
+
+  auto origin = readOrigin(request.headers);
+  if (!origin) return origin.error();
+  call.pageUrl = std::move(*origin);
+
+  auto callbackId = readCallbackHeader(request.headers, "Shell-Callback", "callback");
+  if (!callbackId) return callbackId.error();
+  call.callbackId = *callbackId;
+
+  auto errorId = readCallbackHeader(request.headers, "Shell-Error", "error");
+  if (!errorId) return errorId.error();
+  call.errorId = *errorId;
+
+  auto body = readBody(*contentType, request.body);
+  if (!body) return body.error();
+  call.body = std::move(*body);
+  call.headers = request.headers;
+  return call;
+}
+
+SchemeResponse preflightReply() { return reply(200, {{"Access-Control-Allow-Headers", "*"}}, {}); }
+
+SchemeResponse methodNotAllowedReply() {
+  return textReply(405, "only POST and OPTIONS are allowed");
+}
+
+SchemeResponse unreadableRequestReply(const std::string& message) {
+  return textReply(500, message);
+}
+
+SchemeResponse viewGoneReply() { return textReply(500, "failed to acquire webview reference"); }
+
+SchemeResponse invokeReply(const InvokeResponse& response) {
+  if (const auto* json = std::get_if<InvokeSuccessJson>(&response)) {
+    return reply(200, {{"Shell-Response", "ok"}, {"Content-Type", std::string(kJson)}},
+                 json->jsonText);
+  }
+  if (const auto* bytes = std::get_if<InvokeSuccessBytes>(&response)) {
+    return reply(200, {{"Shell-Response", "ok"}, {"Content-Type", std::string(kOctetStream)}},
+                 bytes->bytes);
+  }
+  const auto& failure = std::get<InvokeFailure>(response);
+  return reply(200, {{"Shell-Response", "error"}, {"Content-Type", std::string(kJson)}},
+               jsonText(failure.value));
+}
+
+}  // namespace marovel

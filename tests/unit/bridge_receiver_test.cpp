@@ -1,0 +1,216 @@
+#include "bridge/bridge_receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/support/recording_shell_platform.h"
+
+namespace marovel {
+namespace {
+
+constexpr char kKey[] = "Hd5$xQ0v[7rM.Zw!k2Lp";
+constexpr char kLocalPage[] = "https://desk.example.com/login";
+
+// Answers echo_object with an object, so tests can see which route the answer took.
+Module echoModule() {
+  Module module;
+  module.name = "echo";
+  module.commands = {"echo_object"};
+  module.run = [](CommandCall call) {
+    call.responder.respond(InvokeSuccessJson{R"({"echo":true})"});
+  };
+  return module;
+}
+
+GrantTable echoGrant() {
+  GrantTable table;
+  table.allow["plugin:echo|echo_object"] = {
+      GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
+  return table;
+}
+
+class BridgeReceiverTest : public ::testing::Test {
+ protected:
+  explicit BridgeReceiverTest(GrantTable table = echoGrant()) : gate_(std::move(table)) {
+    EXPECT_TRUE(registry_.registerModule(echoModule(), {}).ok());
+  }
+
+  BridgeReceiver makeReceiver(bool withChannel = true) {
+    OriginContext origins;
+    origins.frontendAddress = *parseAbsoluteUrl(kLocalPage);
+    origins.localOriginScheme = "shell";
+    BridgeReceiverParts parts{platform_, registry_, gate_, kKey, origins, {}, {}, {}};
+    parts.windowOfView = [this](const std::string& view) -> std::optional<std::string> {
+      if (!viewAlive_) return std::nullopt;
+      return view == "main" ? std::optional<std::string>("main") : std::nullopt;
+    };
+    if (withChannel) {
+      parts.channelSend = [this](const std::string& view, std::uint32_t id, InvokeResponse) {
+        channelSends_.push_back(view + ":" + std::to_string(id));
+      };
+    }
+    parts.errorLine = [this](const std::string& line) { errorLines_.push_back(line); };
+    return BridgeReceiver(std::move(parts));
+  }
+
+  std::optional<SchemeResponse> sendScheme(const BridgeReceiver& receiver, SchemeRequest request) {
+    std::optional<SchemeResponse> reply;
+    receiver.handleSchemeRequest("main", std::move(request),
+                                 [&](SchemeResponse r) { reply = std::move(r); });
+    return reply;
+  }
+
+  static SchemeRequest schemeCall(const std::string& encodedCmd, const std::string& key = kKey) {
+    return SchemeRequest{"POST",
+                         "ipc://localhost/" + encodedCmd,
+                         {{"Content-Type", "application/json"},
+                          {"Shell-Invoke-Key", key},
+                          {"Origin", "https://desk.example.com"},
+                          {"Shell-Callback", "1"},
+                          {"Shell-Error", "2"}},
+                         "{}"};
+  }
+
+  static std::string postedCall(const std::string& cmd, bool blocked,
+                                const std::string& key = kKey) {
+    nlohmann::json message = {{"cmd", cmd},
+                              {"callback", 1},
+                              {"error", 2},
+                              {"payload", nlohmann::json::object()},
+                              {"options", {{"customProtocolIpcBlocked", blocked}}},
+                              {"__SHELL_INVOKE_KEY__", key}};
+    return message.dump();
+  }
+
+  std::vector<std::string> scripts() const {
+    std::vector<std::string> out;
+    for (const auto& evaluation : platform_.evaluations) {
+      EXPECT_EQ(evaluation.viewLabel, "main");
+      out.push_back(evaluation.script);
+    }
+    return out;
+  }
+
+  testing::RecordingShellPlatform platform_;
+  ModuleRegistry registry_;
+  PermissionGate gate_;
+  bool viewAlive_ = true;
+  std::vector<std::string> channelSends_;
+  std::vector<std::string> errorLines_;
+};
+
+TEST_F(BridgeReceiverTest, SchemeRequestsGetTheReplyOfTheirCase) {
+  const BridgeReceiver receiver = makeReceiver();
+  struct Case {
+    const char* name;
+    SchemeRequest request;
+    int status;
+    std::string body;
+  };
+  SchemeRequest unreadable = schemeCall("x");
+  unreadable.headers[1].second = "k\x01";
+  const Case cases[] = {
+      {"preflight", SchemeRequest{"OPTIONS", "ipc://localhost/x", {}, ""}, 200, ""},
+      {"other method", SchemeRequest{"GET", "ipc://localhost/x", {}, ""}, 405,
+       "only POST and OPTIONS are allowed"},
+      {"unreadable", unreadable, 500, "Shell invoke key header value must be a string"},
+      {"refused", schemeCall("plugin%3Awindow%7Cset_title"), 200,
+       R"("Command plugin:window|set_title not allowed by ACL")"},
+      {"granted", schemeCall("plugin%3Aecho%7Cecho_object"), 200, R"({"echo":true})"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const auto reply = sendScheme(receiver, testCase.request);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, testCase.status);
+    EXPECT_EQ(reply->body, testCase.body);
+  }
+  EXPECT_TRUE(scripts().empty());
+  EXPECT_TRUE(channelSends_.empty());
+}
+
+TEST_F(BridgeReceiverTest, SchemeCallFromAViewThatIsGoneFails) {
+  const BridgeReceiver receiver = makeReceiver();
+  viewAlive_ = false;
+  const auto reply = sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object"));
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 500);
+  EXPECT_EQ(reply->body, "failed to acquire webview reference");
+}
+
+TEST_F(BridgeReceiverTest, WrongKeyGetsNoAnswerByEitherTransport) {
+  const BridgeReceiver receiver = makeReceiver();
+  EXPECT_FALSE(sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object", "wrong")));
+  receiver.handlePostedMessage("main", postedCall("plugin:echo|echo_object", true, "wrong"),
+                               kLocalPage);
+  EXPECT_TRUE(scripts().empty());
+  EXPECT_EQ(errorLines_.size(), 2u);
+}
+
+TEST_F(BridgeReceiverTest, PostedCallsAreAnsweredTheWayTheirFlagsAllow) {
+  struct Case {
+    const char* name;
+    std::string cmd;
+    bool blocked;
+    bool withChannel;
+    std::vector<std::string> scripts;
+    std::vector<std::string> channelSends;
+  };
+  const Case cases[] = {
+      {"object through the channel", "plugin:echo|echo_object", false, true, {}, {"main:1"}},
+      {"blocked page gets a script",
+       "plugin:echo|echo_object",
+       true,
+       true,
+       {R"(window.__SHELL_INTERNALS__.runCallback(1, {"echo":true}))"},
+       {}},
+      {"no channel configured",
+       "plugin:echo|echo_object",
+       false,
+       false,
+       {R"(window.__SHELL_INTERNALS__.runCallback(1, {"echo":true}))"},
+       {}},
+      {"refusal by script",
+       "plugin:window|set_title",
+       false,
+       true,
+       {R"(window.__SHELL_INTERNALS__.runCallback(2, "Command plugin:window|set_title not allowed by ACL"))"},
+       {}},
+      {"fetch command never by channel",
+       "plugin:__SHELL_CHANNEL__|fetch",
+       false,
+       true,
+       {R"(window.__SHELL_INTERNALS__.runCallback(2, "plugin __SHELL_CHANNEL__ not found"))"},
+       {}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    platform_.evaluations.clear();
+    channelSends_.clear();
+    const BridgeReceiver receiver = makeReceiver(testCase.withChannel);
+    receiver.handlePostedMessage("main", postedCall(testCase.cmd, testCase.blocked), kLocalPage);
+    EXPECT_EQ(scripts(), testCase.scripts);
+    EXPECT_EQ(channelSends_, testCase.channelSends);
+  }
+}
+
+TEST_F(BridgeReceiverTest, UnreadablePostedMessageGoesToThePageConsole) {
+  const BridgeReceiver receiver = makeReceiver();
+  receiver.handlePostedMessage("main", "{\"cmd\":", kLocalPage);
+  const auto evaluated = scripts();
+  ASSERT_EQ(evaluated.size(), 1u);
+  EXPECT_EQ(evaluated[0].rfind("console.error(\"[json.exception.parse_error", 0), 0u)
+      << evaluated[0];
+}
+
+TEST_F(BridgeReceiverTest, PostedMessagesWithoutAUsableSourceAreIgnored) {
+  const BridgeReceiver receiver = makeReceiver();
+  receiver.handlePostedMessage("main", postedCall("plugin:window|set_title", false), "no url");
+  viewAlive_ = false;
+  receiver.handlePostedMessage("main", postedCall("plugin:window|set_title", false), kLocalPage);
+  EXPECT_TRUE(scripts().empty());
+}
+
+}  // namespace
+}  // namespace marovel
