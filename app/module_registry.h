@@ -50,7 +50,6 @@ class ModuleRegistry {
   const std::vector<Module>& modules() const { return modules_; }
 
  private:
-
   std::vector<Module> modules_;
   std::vector<bool> setupRan_;  // parallel to modules_
 };

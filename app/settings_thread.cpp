@@ -32,7 +32,7 @@ Result<void> runOnThreadWithStack(const std::string& name, std::size_t stackSize
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> guard(&attributes,
-                                                                   pthread_attr_destroy);
+                                                                  pthread_attr_destroy);
   int rc = pthread_attr_setstacksize(&attributes, stackSize);
   pthread_t thread{};
   if (rc == 0) rc = pthread_create(&thread, &attributes, threadMain, &start);

@@ -14,6 +14,7 @@
 #include "bridge/builtin_modules.h"
 #include "bridge/channel_data_queue.h"
 #include "bridge/channel_module.h"
+#include "bridge/module_commands.h"
 #include "bridge/permission_data.h"
 #include "bridge/permission_gate.h"
 #include "bridge/script_assembly.h"
@@ -49,8 +50,8 @@ ApplicationSettings assembleSettings(const BuildVariant& variant) {
 }
 
 void registerOrFail(Application& app, Module module) {
-  if (auto registered = app.modules().registerModule(std::move(module),
-                                                     app.settings().moduleSettings);
+  if (auto registered =
+          app.modules().registerModule(std::move(module), app.settings().moduleSettings);
       !registered) {
     startFailed(registered.error());
   }
@@ -62,23 +63,22 @@ int runMainSequence(const BuildVariant& variant, std::vector<std::string> argume
                     DesktopBackend& desktop) {
   auto invokeKey = makeInvokeKey();
   if (!invokeKey) startFailed(invokeKey.error());
-  std::string invokeScript =
-      renderInvokeScript(invokeKey.value(), kOsName, kChannelFetchCommand);
+  std::string invokeScript = renderInvokeScript(invokeKey.value(), kOsName, kChannelFetchCommand);
 
-  Application app(assembleSettings(variant), std::move(invokeKey).value(),
-                  std::move(invokeScript));
+  Application app(assembleSettings(variant), std::move(invokeKey).value(), std::move(invokeScript));
 
   if (auto loop = desktop.createEventLoop(); !loop) startFailed(loop.error());
 
-  for (auto& module : makeBuiltinModules(app.settings())) registerOrFail(app, std::move(module));
+  for (auto& module : makeBuiltinModules([](std::string_view name) { return commandsOf(name); })) {
+    registerOrFail(app, std::move(module));
+  }
 
   auto queue = std::make_shared<ChannelDataQueue>();
   app.sharedState().store(std::make_shared<ArgumentList>(ArgumentList{std::move(arguments)}));
   app.sharedState().store(queue);
   registerOrFail(app, makeChannelModule(queue));
 
-  if (auto initialised = app.modules().initialiseAll(app.settings().moduleSettings);
-      !initialised) {
+  if (auto initialised = app.modules().initialiseAll(app.settings().moduleSettings); !initialised) {
     startFailed(initialised.error());
   }
   app.recordMainThread();

@@ -45,8 +45,7 @@ std::optional<std::size_t> monitorHolding(std::span<const MonitorArea> monitors,
 
 std::optional<LogicalPosition> centredPlacement(const PhysicalRect& workArea, double scale,
                                                 LogicalSize configured,
-                                                const SizeConstraints& constraints,
-                                                FrameSize frame,
+                                                const SizeConstraints& constraints, FrameSize frame,
                                                 std::span<const MonitorArea> monitors) {
   const PhysicalSize client = clampedClientSize(configured, constraints, scale);
   const PhysicalPosition physical = centredPosition(workArea, client, frame);

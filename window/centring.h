@@ -51,8 +51,7 @@ std::optional<std::size_t> monitorHolding(std::span<const MonitorArea> monitors,
 // no monitor and the window manager should place the window.
 std::optional<LogicalPosition> centredPlacement(const PhysicalRect& workArea, double scale,
                                                 LogicalSize configured,
-                                                const SizeConstraints& constraints,
-                                                FrameSize frame,
+                                                const SizeConstraints& constraints, FrameSize frame,
                                                 std::span<const MonitorArea> monitors);
 
 }  // namespace marovel

@@ -14,6 +14,7 @@ std::string safeDownloadName(std::string_view suggested);
 std::string numberedVariant(std::string_view name, int n);
 
 // The first of name, "name (1)", "name (2)", … for which `taken` says no.
-std::string firstFreeName(std::string_view name, const std::function<bool(const std::string&)>& taken);
+std::string firstFreeName(std::string_view name,
+                          const std::function<bool(const std::string&)>& taken);
 
 }  // namespace marovel

@@ -4,10 +4,14 @@ namespace marovel {
 
 std::optional<ColorSchemePreference> colorSchemeFromPortal(std::uint32_t value) {
   switch (value) {
-    case 0: return ColorSchemePreference::NoPreference;
-    case 1: return ColorSchemePreference::PreferDark;
-    case 2: return ColorSchemePreference::PreferLight;
-    default: return std::nullopt;
+    case 0:
+      return ColorSchemePreference::NoPreference;
+    case 1:
+      return ColorSchemePreference::PreferDark;
+    case 2:
+      return ColorSchemePreference::PreferLight;
+    default:
+      return std::nullopt;
   }
 }
 

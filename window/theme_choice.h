@@ -18,9 +18,9 @@ std::optional<ColorSchemePreference> colorSchemeFromPortal(std::uint32_t value);
 bool isHighContrastThemeName(std::string_view themeName);
 
 struct ThemeInputs {
-  std::optional<Theme> preferred;                  // the window's own theme setting
-  std::optional<ColorSchemePreference> desktop;    // nullopt: no portal answered
-  bool toolkitPrefersDark = false;                 // the toolkit's own dark preference
+  std::optional<Theme> preferred;                // the window's own theme setting
+  std::optional<ColorSchemePreference> desktop;  // nullopt: no portal answered
+  bool toolkitPrefersDark = false;               // the toolkit's own dark preference
   bool highContrast = false;
 };
 

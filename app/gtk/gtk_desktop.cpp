@@ -11,6 +11,9 @@
 #include "app/application.h"
 #include "app/gtk/ui_thread.h"
 #include "bridge/bridge_receiver.h"
+#include "bridge/channel.h"
+#include "bridge/channel_data_queue.h"
+#include "bridge/permission_data.h"
 #include "bridge/script_assembly.h"
 #include "resources/local_origin.h"
 #include "resources/packaged_assets.h"
@@ -123,23 +126,24 @@ Result<void> GtkDesktop::createWindow(const WindowSettings& window, Application&
     return Error{kMissingRuntimeError};
   }
 
-  if (!bridge_) bridge_ = std::make_unique<BridgeReceiver>(app, *this);
-  BrowserViewSetup setup{options.value(), windowIpcScript(),
-                         assembleViewScripts(app, label, label), {}};
+  if (!bridge_) makeBridge(app);
+  BrowserViewSetup setup{options.value(),
+                         windowIpcScript(),
+                         assembleViewScripts(app.invokeScript(), viewScriptOptions(app, *options)),
+                         {}};
   setup.schemes[std::string(kLocalOriginScheme)] =
       [assets = &app.settings().assets, origin = setup.options.pageOrigin](
           const std::string&, SchemeRequest request, SchemeResponder respond) {
         respond(serveLocalOrigin(*assets, request, kLocalOriginScheme, origin));
       };
   setup.schemes["ipc"] = [bridge = bridge_.get()](const std::string& viewLabel,
-                                                  SchemeRequest request,
-                                                  SchemeResponder respond) {
+                                                  SchemeRequest request, SchemeResponder respond) {
     bridge->handleSchemeRequest(viewLabel, std::move(request), std::move(respond));
   };
 
   BrowserViewHooks hooks;
   hooks.postedMessage = [bridge = bridge_.get(), label](std::string text, std::string url) {
-    bridge->handlePostedMessage(label, std::move(text), std::move(url));
+    bridge->handlePostedMessage(label, text, url);
   };
   hooks.dragEvent = [this, label](const WindowEvent& event) { reportWindowEvent(label, event); };
   hooks.allowNavigation = [](const std::string&) { return true; };
@@ -147,6 +151,45 @@ Result<void> GtkDesktop::createWindow(const WindowSettings& window, Application&
   if (!view) return view.error();
   windows_[label].view = std::move(view).value();
   return success();
+}
+
+void GtkDesktop::makeBridge(Application& app) {
+  gate_ = std::make_unique<PermissionGate>(
+      app.settings().permissionData ? app.settings().permissionData->grants : GrantTable{});
+  OriginContext origins{app.settings().frontendAddress, std::string(kLocalOriginScheme), false, {}};
+  ChannelTarget channels{this, app.sharedState().get<ChannelDataQueue>(), {}};
+  bridge_ = std::make_unique<BridgeReceiver>(BridgeReceiverParts{
+      *this, app.modules(), *gate_, app.invokeKey(), std::move(origins),
+      [this](const std::string& viewLabel) -> std::optional<std::string> {
+        // Each window holds one view under its own label.
+        auto it = windows_.find(viewLabel);
+        if (it == windows_.end() || !it->second.view || !it->second.view->webView()) {
+          return std::nullopt;
+        }
+        return viewLabel;
+      },
+      [channels](const std::string& viewLabel, std::uint32_t callbackId, InvokeResponse result) {
+        ChannelTarget target = channels;
+        target.viewLabel = viewLabel;
+        if (auto* json = std::get_if<InvokeSuccessJson>(&result)) {
+          sendOnCallbackChannel(target, callbackId, ChannelJson{std::move(json->jsonText)});
+        } else if (auto* bytes = std::get_if<InvokeSuccessBytes>(&result)) {
+          sendOnCallbackChannel(target, callbackId, RawBytes{std::move(bytes->bytes)});
+        }
+      }});
+}
+
+ViewScriptOptions GtkDesktop::viewScriptOptions(const Application& app,
+                                                const BrowserViewOptions& options) const {
+  ViewScriptOptions scripts;
+  scripts.windowLabel = options.label;
+  scripts.viewLabel = options.label;
+  scripts.freezePrototype = app.settings().security.freezeObjectPrototype;
+  scripts.useHttpsScheme = options.useHttpsScheme;
+  for (const auto& module : app.modules().modules()) {
+    if (module.pageScript) scripts.moduleScripts.push_back(*module.pageScript);
+  }
+  return scripts;
 }
 
 void GtkDesktop::reportWindowEvent(const std::string& label, const WindowEvent& event) {

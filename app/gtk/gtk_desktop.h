@@ -9,13 +9,14 @@
 #include "app/build_variant.h"
 #include "app/desktop_backend.h"
 #include "app/shell_platform.h"
+#include "bridge/bridge_receiver.h"
+#include "bridge/permission_gate.h"
+#include "bridge/script_assembly.h"
 #include "window/gtk/browser_view.h"
 #include "window/gtk/main_window.h"
 #include "window/gtk/theme_monitor.h"
 
 namespace marovel {
-
-class BridgeReceiver;
 
 // The GTK event loop, its windows and their web views.
 class GtkDesktop final : public DesktopBackend, public ShellPlatform {
@@ -42,6 +43,9 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
     std::unique_ptr<BrowserView> view;
   };
 
+  void makeBridge(Application& app);
+  ViewScriptOptions viewScriptOptions(const Application& app,
+                                      const BrowserViewOptions& options) const;
   void reportWindowEvent(const std::string& label, const WindowEvent& event);
   std::string helperFolder() const;
 
@@ -51,6 +55,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   int exitStatus_ = 0;
   bool quitting_ = false;
   std::unique_ptr<ThemeMonitor> themes_;
+  std::unique_ptr<PermissionGate> gate_;
   std::unique_ptr<BridgeReceiver> bridge_;
   std::map<std::string, WindowEntry> windows_;
   // Windows destroyed inside their own signal handlers are released on the next idle.

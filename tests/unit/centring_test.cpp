@@ -34,15 +34,15 @@ TEST(Centring, DivisionTruncatesTowardZero) {
 
 TEST(Centring, AWindowThatDoesNotFitIsLeftToTheWindowManager) {
   const MonitorArea monitor{{0, 0, 1366, 768}, 1.0, 8};
-  EXPECT_FALSE(centredPlacement({0, 0, 1366, 728}, 1.0, kShippedSize, kShippedConstraints,
-                                {16, 31}, {&monitor, 1})
+  EXPECT_FALSE(centredPlacement({0, 0, 1366, 728}, 1.0, kShippedSize, kShippedConstraints, {16, 31},
+                                {&monitor, 1})
                    .has_value());
 }
 
 TEST(Centring, AFittingWindowGetsItsLogicalPosition) {
   const MonitorArea monitor{{0, 0, 2880, 1620}, 1.5, 12};
-  auto spot = centredPlacement({0, 0, 2880, 1560}, 1.5, kShippedSize, kShippedConstraints,
-                               {24, 46}, {&monitor, 1});
+  auto spot = centredPlacement({0, 0, 2880, 1560}, 1.5, kShippedSize, kShippedConstraints, {24, 46},
+                               {&monitor, 1});
   ASSERT_TRUE(spot.has_value());
   EXPECT_DOUBLE_EQ(spot->x, (2880 - 2160 - 24) / 2 / 1.5);
   EXPECT_DOUBLE_EQ(spot->y, (1560 - (1350 + 46)) / 2 / 1.5);
@@ -55,8 +55,8 @@ TEST(Centring, MonitorHoldingAllowsTheResizeBorderOnTheLeftOnly) {
     std::optional<std::size_t> monitor;
   };
   const Case cases[] = {
-      {{0, 0}, 0},      {{-8, 10}, 0},     {{-9, 10}, std::nullopt}, {{10, -1}, std::nullopt},
-      {{1919, 0}, 0},   {{1920, 5}, 1},    {{1912, 1079}, 0},        {{2500, 1050}, std::nullopt},
+      {{0, 0}, 0},    {{-8, 10}, 0},  {{-9, 10}, std::nullopt}, {{10, -1}, std::nullopt},
+      {{1919, 0}, 0}, {{1920, 5}, 1}, {{1912, 1079}, 0},        {{2500, 1050}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.position.x << "," << c.position.y);

@@ -47,14 +47,24 @@ TEST(ModuleRegistry, SetupRunsOnceThoughModulesAreInitialisedAgain) {
 TEST(ModuleRegistry, SetupReceivesItsConfigurationOrNull) {
   ModuleRegistry registry;
   nlohmann::json seenByMenu = "unset", seenByApp = "unset";
-  Module menu{"menu", {}, {}, [&](const nlohmann::json& c) -> Result<void> {
+  Module menu{"menu",
+              {},
+              {},
+              [&](const nlohmann::json& c) -> Result<void> {
                 seenByMenu = c;
                 return success();
-              }, {}, {}};
-  Module app{"app", {}, {}, [&](const nlohmann::json& c) -> Result<void> {
+              },
+              {},
+              {}};
+  Module app{"app",
+             {},
+             {},
+             [&](const nlohmann::json& c) -> Result<void> {
                seenByApp = c;
                return success();
-             }, {}, {}};
+             },
+             {},
+             {}};
   const ModuleConfigs configs{{"menu", nlohmann::json{{"k", 1}}}};
   ASSERT_TRUE(registry.registerModule(std::move(menu), configs).ok());
   ASSERT_TRUE(registry.registerModule(std::move(app), configs).ok());
@@ -64,9 +74,10 @@ TEST(ModuleRegistry, SetupReceivesItsConfigurationOrNull) {
 
 TEST(ModuleRegistry, FailingSetupNamesTheModuleAndRegistersNothing) {
   ModuleRegistry registry;
-  Module broken{"menu", {}, {}, [](const nlohmann::json&) -> Result<void> {
-                  return Error{"no menu bar"};
-                }, {}, {}};
+  Module broken{"menu", {},
+                {},     [](const nlohmann::json&) -> Result<void> {
+                  return Error{"no menu bar"}; },
+                {},     {}};
   auto result = registry.registerModule(std::move(broken), {});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message, "module menu: no menu bar");

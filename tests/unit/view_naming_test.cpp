@@ -13,10 +13,14 @@ TEST(DownloadNaming, SuggestedNamesCannotLeaveTheDownloadFolder) {
     const char* expected;
   };
   const Case cases[] = {
-      {"report.txt", "report.txt"},       {"../../.bashrc", "bashrc"},
-      {"/etc/passwd", "passwd"},          {"a\\b\\c.pdf", "c.pdf"},
-      {"", "download"},                   {"..", "download"},
-      {"tab\there.txt", "tab_here.txt"},  {"  spaced  ", "spaced"},
+      {"report.txt", "report.txt"},
+      {"../../.bashrc", "bashrc"},
+      {"/etc/passwd", "passwd"},
+      {"a\\b\\c.pdf", "c.pdf"},
+      {"", "download"},
+      {"..", "download"},
+      {"tab\there.txt", "tab_here.txt"},
+      {"  spaced  ", "spaced"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suggested);

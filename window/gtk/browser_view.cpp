@@ -98,8 +98,8 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window,
   view->addScripts(setup);
   view->connectSignals();
   if (setup.options.shellFileDropHandling) {
-    view->dropTarget_ = std::make_unique<FileDropTarget>(GTK_WIDGET(view->view_),
-                                                         view->hooks_.dragEvent);
+    view->dropTarget_ =
+        std::make_unique<FileDropTarget>(GTK_WIDGET(view->view_), view->hooks_.dragEvent);
   }
   window.setContent(GTK_WIDGET(view->view_));
   webkit_web_view_load_uri(view->view_, setup.options.startAddress.text.c_str());
@@ -111,13 +111,12 @@ Result<void> BrowserView::makeContext(const BrowserViewSetup& setup) {
   GObjectPtr<WebKitWebsiteDataManager> manager;
   if (setup.options.privateMode || !setup.options.profileFolder) {
     manager = adoptGObject(setup.options.privateMode ? webkit_website_data_manager_new_ephemeral()
-                                           : webkit_website_data_manager_new(nullptr));
+                                                     : webkit_website_data_manager_new(nullptr));
   } else {
     const std::string base = setup.options.profileFolder->string();
     const std::string cache = (*setup.options.profileFolder / "cache").string();
-    manager = adoptGObject(webkit_website_data_manager_new("base-data-directory", base.c_str(),
-                                                           "base-cache-directory", cache.c_str(),
-                                                           nullptr));
+    manager = adoptGObject(webkit_website_data_manager_new(
+        "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     const std::string cookies = (*setup.options.profileFolder / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
@@ -127,8 +126,8 @@ Result<void> BrowserView::makeContext(const BrowserViewSetup& setup) {
   if (setup.options.proxy) {
     g_autoptr(WebKitNetworkProxySettings) proxy =
         webkit_network_proxy_settings_new(setup.options.proxy->address().c_str(), nullptr);
-    webkit_website_data_manager_set_network_proxy_settings(
-        manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    webkit_website_data_manager_set_network_proxy_settings(manager.get(),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
   }
   context_ = adoptGObject(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!setup.options.languages.empty()) {
@@ -146,7 +145,7 @@ void BrowserView::registerSchemes(const BrowserViewSetup& setup) {
     // The handler lives as long as the view; WebKit keeps only a pointer to it.
     auto binding = std::make_unique<SchemeHandler>(
         [label = setup.options.label, handler](const std::string&, SchemeRequest request,
-                                       SchemeResponder respond) {
+                                               SchemeResponder respond) {
           handler(label, std::move(request), std::move(respond));
         });
     webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest,
@@ -159,34 +158,33 @@ void BrowserView::registerSchemes(const BrowserViewSetup& setup) {
 
 void BrowserView::makeView(const BrowserViewSetup& setup) {
   g_autoptr(WebKitSettings) settings = webkit_settings_new();
-  if (setup.options.userAgent) webkit_settings_set_user_agent(settings, setup.options.userAgent->c_str());
+  if (setup.options.userAgent)
+    webkit_settings_set_user_agent(settings, setup.options.userAgent->c_str());
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, setup.options.scriptingEnabled);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   contentManager_ = adoptGObject(webkit_user_content_manager_new());
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                       "settings", settings, "user-content-manager",
-                                       contentManager_.get(), "website-policies", policies,
-                                       nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
+      "user-content-manager", contentManager_.get(), "website-policies", policies, nullptr));
 }
 
 void BrowserView::addScripts(const BrowserViewSetup& setup) {
   auto add = [this](const std::string& source) {
     // Every script runs in child frames too: a frame's calls over the custom scheme carry its
     // own Origin, so it is judged as itself.
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(contentManager_.get(), script);
   };
   add(setup.ipcDefinitionScript);
   for (const auto& script : setup.scripts) add(script.source);
   scriptMessageConnection_ = SignalConnection(
-      contentManager_.get(),
-      g_signal_connect(contentManager_.get(), "script-message-received::ipc",
-                       G_CALLBACK(onScriptMessage), this));
+      contentManager_.get(), g_signal_connect(contentManager_.get(), "script-message-received::ipc",
+                                              G_CALLBACK(onScriptMessage), this));
   webkit_user_content_manager_register_script_message_handler(contentManager_.get(), "ipc");
 }
 
@@ -201,8 +199,8 @@ void BrowserView::connectSignals() {
                    }),
                    this);
   downloadConnection_ = SignalConnection(
-      context_.get(), g_signal_connect(context_.get(), "download-started",
-                                       G_CALLBACK(onDownloadStarted), this));
+      context_.get(),
+      g_signal_connect(context_.get(), "download-started", G_CALLBACK(onDownloadStarted), this));
 }
 
 void BrowserView::evaluateScript(const std::string& script) {
@@ -214,16 +212,16 @@ void BrowserView::evaluateScript(const std::string& script) {
 void BrowserView::onSchemeRequest(WebKitURISchemeRequest* request, gpointer handler) {
   auto converted = toSchemeRequest(request);
   if (!converted) {
-    finishRequest(request, SchemeResponse{400, "Bad Request",
-                                          {{"Content-Type", "text/plain"}},
-                                          converted.error().message});
+    finishRequest(
+        request,
+        SchemeResponse{
+            400, "Bad Request", {{"Content-Type", "text/plain"}}, converted.error().message});
     return;
   }
   // The answer may come from a worker; WebKit must be answered on the UI thread.
-  auto held = std::shared_ptr<WebKitURISchemeRequest>(
-      WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), [](WebKitURISchemeRequest* r) {
-        g_object_unref(r);
-      });
+  auto held =
+      std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                              [](WebKitURISchemeRequest* r) { g_object_unref(r); });
   SchemeResponder respond = [held](SchemeResponse reply) {
     runOnUiThread([held, reply = std::move(reply)] { finishRequest(held.get(), reply); });
   };
@@ -251,7 +249,8 @@ gboolean BrowserView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   if (view->hooks_.allowNavigation && !view->hooks_.allowNavigation(uri != nullptr ? uri : "")) {
@@ -290,12 +289,12 @@ void BrowserView::onDownloadStarted(WebKitWebContext*, WebKitDownload* download,
 gboolean BrowserView::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
   const std::string folder = downloadFolder();
   g_mkdir_with_parents(folder.c_str(), 0700);
-  const std::string name =
-      firstFreeName(safeDownloadName(suggested != nullptr ? suggested : ""),
-                    [&folder](const std::string& candidate) {
-                      g_autofree gchar* path = g_build_filename(folder.c_str(), candidate.c_str(), nullptr);
-                      return g_file_test(path, G_FILE_TEST_EXISTS) != FALSE;
-                    });
+  const std::string name = firstFreeName(safeDownloadName(suggested != nullptr ? suggested : ""),
+                                         [&folder](const std::string& candidate) {
+                                           g_autofree gchar* path = g_build_filename(
+                                               folder.c_str(), candidate.c_str(), nullptr);
+                                           return g_file_test(path, G_FILE_TEST_EXISTS) != FALSE;
+                                         });
   g_autofree gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
   g_autofree gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
   webkit_download_set_allow_overwrite(download, FALSE);

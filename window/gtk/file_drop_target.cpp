@@ -41,9 +41,7 @@ PhysicalPoint FileDropTarget::physical(int x, int y) const {
   return {x * scale, y * scale};
 }
 
-void FileDropTarget::reset() {
-  entered_ = awaitingEnterData_ = dropping_ = carriesFiles_ = false;
-}
+void FileDropTarget::reset() { entered_ = awaitingEnterData_ = dropping_ = carriesFiles_ = false; }
 
 gboolean FileDropTarget::onMotion(GtkWidget* widget, GdkDragContext* context, int x, int y,
                                   guint time, gpointer self) {
@@ -101,7 +99,8 @@ void FileDropTarget::onData(GtkWidget* widget, GdkDragContext* context, int, int
   if (target->awaitingEnterData_) {
     target->awaitingEnterData_ = false;
     target->carriesFiles_ = !paths.empty();
-    if (target->carriesFiles_) target->sink_(window_events::DragEnter{paths, target->lastPosition_});
+    if (target->carriesFiles_)
+      target->sink_(window_events::DragEnter{paths, target->lastPosition_});
   }
   if (target->dropping_) {
     if (target->carriesFiles_ && !paths.empty()) {

@@ -29,8 +29,8 @@ class FileDropTarget {
   static gboolean onMotion(GtkWidget*, GdkDragContext*, int x, int y, guint time, gpointer self);
   static void onLeave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
   static gboolean onDrop(GtkWidget*, GdkDragContext*, int x, int y, guint time, gpointer self);
-  static void onData(GtkWidget*, GdkDragContext*, int x, int y, GtkSelectionData* data,
-                     guint info, guint time, gpointer self);
+  static void onData(GtkWidget*, GdkDragContext*, int x, int y, GtkSelectionData* data, guint info,
+                     guint time, gpointer self);
   static gboolean onLeaveSettled(gpointer self);
 
   GtkWidget* widget_;

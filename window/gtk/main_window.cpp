@@ -90,8 +90,7 @@ void MainWindow::applyFlags(const WindowSettings& settings) {
   }
   if (constraints_.maxWidth || constraints_.maxHeight) {
     geometry.max_width = constraints_.maxWidth ? roundedInt(*constraints_.maxWidth) : G_MAXINT;
-    geometry.max_height =
-        constraints_.maxHeight ? roundedInt(*constraints_.maxHeight) : G_MAXINT;
+    geometry.max_height = constraints_.maxHeight ? roundedInt(*constraints_.maxHeight) : G_MAXINT;
     hints |= GDK_HINT_MAX_SIZE;
   }
   if (hints != 0) {

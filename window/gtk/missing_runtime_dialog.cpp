@@ -29,8 +29,8 @@ void connectLinkHandlers(GtkWidget* widget) {
 }  // namespace
 
 void showMissingRuntimeDialog() {
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                             GTK_BUTTONS_OK, nullptr);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
   gtk_window_set_title(GTK_WINDOW(dialog), "Error");
   g_autofree gchar* text = g_markup_printf_escaped(
       "Could not find the WebKitGTK runtime.\n\nMake sure it is installed or download it from "

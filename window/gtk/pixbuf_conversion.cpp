@@ -9,8 +9,7 @@ GObjectPtr<GdkPixbuf> pixbufFromRgba(std::span<const std::uint8_t> pixels, std::
   }
   g_autoptr(GBytes) bytes = g_bytes_new(pixels.data(), pixels.size());
   return adoptGObject(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(width),
-                                                static_cast<int>(height),
+                                                static_cast<int>(width), static_cast<int>(height),
                                                 static_cast<int>(width * 4)));
 }
 

@@ -37,8 +37,8 @@ ThemeMonitor::ThemeMonitor() : cancellable_(adoptGObject(g_cancellable_new())) {
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefersDark, nullptr);
   toolkitPrefersDark_ = prefersDark != FALSE;
   themeNameConnection_ = SignalConnection(
-      settings, g_signal_connect(settings, "notify::gtk-theme-name",
-                                 G_CALLBACK(onThemeNameChanged), this));
+      settings,
+      g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeNameChanged), this));
   connectPortal();
 }
 
@@ -96,8 +96,7 @@ void ThemeMonitor::addListener(std::function<void()> listener) {
   listeners_.push_back(std::move(listener));
 }
 
-void ThemeMonitor::setDesktopPreferenceForTesting(
-    std::optional<ColorSchemePreference> preference) {
+void ThemeMonitor::setDesktopPreferenceForTesting(std::optional<ColorSchemePreference> preference) {
   setDesktopPreference(preference);
 }
 
