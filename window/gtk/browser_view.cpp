@@ -172,16 +172,19 @@ void BrowserView::makeView(const BrowserViewSetup& setup) {
 }
 
 void BrowserView::addScripts(const BrowserViewSetup& setup) {
-  auto add = [this](const std::string& source) {
-    // Every script runs in child frames too: a frame's calls over the custom scheme carry its
-    // own Origin, so it is judged as itself.
+  auto add = [this](const std::string& source, WebKitUserContentInjectedFrames frames) {
     g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                               nullptr, nullptr);
     webkit_user_content_manager_add_script(contentManager_.get(), script);
   };
-  add(setup.ipcDefinitionScript);
-  for (const auto& script : setup.scripts) add(script.source);
+  add(setup.ipcDefinitionScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  // The bridge carries the invoke key. Child frames, which may be of any origin, get none of it:
+  // a frame without the key cannot forge a posted call in the top document's name.
+  for (const auto& script : setup.scripts) {
+    add(script.source, script.frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                          : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  }
   scriptMessageConnection_ = SignalConnection(
       contentManager_.get(), g_signal_connect(contentManager_.get(), "script-message-received::ipc",
                                               G_CALLBACK(onScriptMessage), this));
