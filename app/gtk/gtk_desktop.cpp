@@ -74,10 +74,11 @@ std::string GtkDesktop::helperFolder() const {
 Result<void> GtkDesktop::createEventLoop() {
   // Desktops match windows to the .desktop file and its icon by WM_CLASS.
   g_set_prgname(kApplicationId);
-  gdk_set_program_class(kApplicationId);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY names a usable one"};
   }
+  // Set after initialisation, which would otherwise capitalise the class from the program name.
+  gdk_set_program_class(kApplicationId);
   gtk_window_set_default_icon_name(kApplicationId);
   themes_ = std::make_unique<ThemeMonitor>();
   const std::string folder = helperFolder();
