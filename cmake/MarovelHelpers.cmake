@@ -55,9 +55,9 @@ function(marovel_add_program name)
 endfunction()
 
 # One CTest entry per test case, with a timeout, a label and a home of its own so that no
-# test touches a real profile.
+# test touches a real profile. SERIAL keeps the cases from running beside any other test.
 function(marovel_add_test_binary name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 30)
   endif()
@@ -71,5 +71,6 @@ function(marovel_add_test_binary name)
     PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
       LABELS ${ARG_LABEL}
+      RUN_SERIAL ${ARG_SERIAL}
       ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;MAROVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MAROVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
