@@ -59,9 +59,9 @@ function(marovel_add_program name)
 endfunction()
 
 # One CTest entry per test case, with a timeout, a label and a home of its own so that no
-# test touches a real profile.
+# test touches a real profile. SERIAL keeps the cases from running beside any other test.
 function(marovel_add_test_binary name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 30)
   endif()
@@ -79,5 +79,6 @@ function(marovel_add_test_binary name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
-      LABELS ${ARG_LABEL})
+      LABELS ${ARG_LABEL}
+      RUN_SERIAL ${ARG_SERIAL})
 endfunction()

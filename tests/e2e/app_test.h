@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/result.h"
+#include "tests/support/child_process.h"
+#include "tests/support/stand_in_service.h"
+#include "tests/support/test_home.h"
+#include "tests/support/x_queries.h"
+#include "tests/support/x_session.h"
+
+#define ASSERT_OK(result) ASSERT_TRUE((result).ok()) << (result).error().message
+#define EXPECT_OK(result) EXPECT_TRUE((result).ok()) << (result).error().message
+
+namespace marovel::e2e {
+
+inline constexpr std::string_view kAppTitle = "Marovel Pelto";
+inline constexpr std::string_view kApplicationId = "com.marovelpelto.desktop";
+inline constexpr std::string_view kUserAgent = "Mozilla/5.0 MarovelPeltoDesktop/0.1.0";
+
+struct AppLaunch {
+  std::vector<std::string> args;
+  // Added to the test home's environment ("NAME=value").
+  std::vector<std::string> extraEnvironment;
+};
+
+// Each test gets its own X display with openbox, its own home and a fresh stand-in service on
+// the port the test copy of the program opens, then starts the real program as a user would.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  virtual XSessionOptions sessionOptions() const { return {}; }
+
+  // Starts the test copy of the program on this test's display, with this test's home.
+  Result<std::unique_ptr<ChildProcess>> launch(AppLaunch options = {});
+  // The program's first top-level window that `accept` takes, once mapped and framed. Fails at
+  // once when the program ends before showing one.
+  Result<WindowId> waitForWindow(ChildProcess& app, const std::function<bool(WindowId)>& accept);
+  // Its main window: the top-level that is not a dialog.
+  Result<WindowId> mainWindow(ChildProcess& app);
+  Result<WindowId> windowTitled(ChildProcess& app, std::string_view title);
+  // Closes the window as the window manager does for the Close button, and waits for the end.
+  Result<ExitStatus> closeAndWait(ChildProcess& app, WindowId window);
+  // The program's standard error and the stand-in's log, for failure messages.
+  std::string diagnostics(const ChildProcess& app) const;
+
+  XQueries& x() { return session_->queries(); }
+  StandInService& service() { return *service_; }
+  TestHome& home() { return *home_; }
+  const std::string& display() const { return session_->display(); }
+
+ private:
+  std::unique_ptr<XSession> session_;
+  std::unique_ptr<StandInService> service_;
+  std::unique_ptr<TestHome> home_;
+};
+
+// Starts the test copy of the program with exactly `environment` and `args`.
+Result<std::unique_ptr<ChildProcess>> startProgram(std::vector<std::string> environment,
+                                                   std::vector<std::string> args = {});
+
+}  // namespace marovel::e2e

@@ -1,0 +1,243 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/app_test.h"
+#include "tests/support/loopback_http.h"
+
+namespace marovel::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Permission bits of `folder`, or -1 when it does not exist.
+int modeOf(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return -1;
+  return static_cast<int>(status.st_mode & 07777);
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+using BrowserViewTest = AppTest;
+
+TEST_F(BrowserViewTest, FirstRequestIsGetLoginAndEveryRequestCarriesTheShellUserAgent) {
+  ASSERT_OK(service().steerLoginTo("/check?name=user-agent"));
+  auto app = launch();
+  ASSERT_OK(app);
+  ASSERT_OK(mainWindow(**app));
+  auto report = service().waitForReport("user-agent");
+  ASSERT_OK(report) << diagnostics(**app);
+  EXPECT_EQ((*report)["data"]["userAgent"], kUserAgent);
+
+  auto requests = service().requests();
+  ASSERT_OK(requests);
+  ASSERT_FALSE(requests->empty());
+  EXPECT_EQ((*requests)[0]["method"], "GET");
+  EXPECT_EQ((*requests)[0]["target"], "/login");
+  for (const auto& request : *requests) {
+    SCOPED_TRACE(request.dump());
+    EXPECT_EQ(request["userAgent"], kUserAgent);
+  }
+}
+
+TEST_F(BrowserViewTest, CookieAndLocalStorageSurviveARestart) {
+  const std::string kNote = "kept between runs";
+  ASSERT_OK(service().steerLoginTo(
+      "/login?autologin=1&next=" +
+      encodeQueryValue("/storage?name=stored&key=desk-note&value=" + encodeQueryValue(kNote))));
+  {
+    auto app = launch();
+    ASSERT_OK(app);
+    auto window = mainWindow(**app);
+    ASSERT_OK(window);
+    auto stored = service().waitForReport("stored");
+    ASSERT_OK(stored) << diagnostics(**app);
+    ASSERT_THAT((*stored)["data"]["cookie"].get<std::string>(), HasSubstr("session=desk-1"));
+    ASSERT_EQ((*stored)["data"]["localStorage"]["desk-note"], kNote);
+    auto status = closeAndWait(**app, *window);
+    ASSERT_OK(status);
+    ASSERT_TRUE(status->exitedWith(0)) << status->describe();
+  }
+
+  ASSERT_OK(service().steerLoginTo("/check?name=after-restart"));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  auto check = service().waitForReport("after-restart");
+  ASSERT_OK(check) << diagnostics(**app);
+  EXPECT_THAT((*check)["data"]["cookie"].get<std::string>(), HasSubstr("session=desk-1"));
+  EXPECT_EQ((*check)["data"]["localStorage"]["desk-note"], kNote);
+
+  // The second run's very first request already carries the cookie.
+  auto requests = service().requests();
+  ASSERT_OK(requests);
+  auto secondStart = std::find_if(requests->rbegin(), requests->rend(), [](const auto& request) {
+    return request["method"] == "GET" && request["target"] == "/login";
+  });
+  ASSERT_NE(secondStart, requests->rend());
+  EXPECT_THAT((*secondStart)["cookie"].get<std::string>(), HasSubstr("session=desk-1"));
+  EXPECT_OK(closeAndWait(**app, *window));
+}
+
+TEST_F(BrowserViewTest, KeepsItsProfileInAPrivateFolderUnderTheUserDataFolder) {
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_OK(service().waitForReport("login")) << diagnostics(**app);
+  auto status = closeAndWait(**app, *window);
+  ASSERT_OK(status);
+  EXPECT_TRUE(status->exitedWith(0)) << status->describe();
+
+  EXPECT_EQ(modeOf(home().profileDir()), 0700);
+  // The browser data lives in the profile folder and nowhere else under the data folder.
+  EXPECT_EQ(entriesOf(home().dataHome()), std::vector<std::string>{std::string(kApplicationId)});
+  EXPECT_FALSE(entriesOf(home().profileDir()).empty());
+}
+
+TEST_F(BrowserViewTest, MissingRuntimeShowsTheErrorDialogThenFailsToSetUp) {
+  auto emptyHelperFolder = home().root() / "no-webkit-helpers";
+  std::filesystem::create_directory(emptyHelperFolder);
+  AppLaunch options;
+  options.extraEnvironment = {"MAROVEL_TEST_WEBKIT_HELPER_DIR=" + emptyHelperFolder.string()};
+  auto app = launch(options);
+  ASSERT_OK(app);
+  auto dialog = windowTitled(**app, "Error");
+  ASSERT_OK(dialog);
+  // The main window is shown before the runtime is looked for.
+  EXPECT_OK(windowTitled(**app, kAppTitle));
+  // The profile folder is made before the runtime check.
+  EXPECT_EQ(modeOf(home().profileDir()), 0700);
+
+  ASSERT_OK(x().activate(*dialog));
+  ASSERT_OK(pressKeys(display(), "Return"));
+  auto status = (*app)->waitForExit(kDefaultWait);
+  ASSERT_OK(status);
+  EXPECT_TRUE(status->exitedWithFailure()) << status->describe();
+  EXPECT_THAT((*app)->standardError(),
+              HasSubstr("Failed to setup app: Could not find the webview runtime, make sure it "
+                        "is installed"));
+  auto requests = service().requests();
+  ASSERT_OK(requests);
+  EXPECT_TRUE(requests->empty()) << "no page may load without the runtime: " << requests->dump();
+}
+
+TEST_F(BrowserViewTest, DownloadIsSavedToTheDownloadFolderWithoutAnyDialog) {
+  auto expected = service().fetch(HttpRequest::get("/download/report.txt"));
+  ASSERT_OK(expected);
+  ASSERT_OK(service().steerLoginTo("/download-link"));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_OK(service().waitForReport("download-link")) << diagnostics(**app);
+
+  auto saved = home().downloadDir() / "report.txt";
+  EXPECT_TRUE(x().waitUntil([&] { return readFile(saved) == expected->body; }))
+      << saved << " never held the report; the download folder holds "
+      << ::testing::PrintToString(entriesOf(home().downloadDir())) << "\n"
+      << diagnostics(**app);
+  EXPECT_EQ(x().toplevelsOf((*app)->pid()), std::vector<WindowId>{*window});
+}
+
+TEST_F(BrowserViewTest, WindowOpenYieldsNoWindow) {
+  ASSERT_OK(service().steerLoginTo("/open-window"));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_OK(service().waitForReport("open-window-ready")) << diagnostics(**app);
+
+  // A real click, so the page's window.open runs with a user gesture and is not simply blocked.
+  ASSERT_OK(x().activate(*window));
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  ASSERT_OK(clickAt(display(), {client->x + client->width / 2, client->y + client->height / 2}));
+  auto opened = service().waitForReport("open-window");
+  ASSERT_OK(opened) << diagnostics(**app);
+  EXPECT_EQ((*opened)["data"]["openReturnedNull"], true);
+
+  EXPECT_EQ(x().toplevelsOf((*app)->pid()), std::vector<WindowId>{*window});
+  auto requests = service().requests();
+  ASSERT_OK(requests);
+  for (const auto& request : *requests) {
+    EXPECT_EQ(request["target"].get<std::string>().find("opened-by"), std::string::npos)
+        << "a new window loaded " << request["target"];
+  }
+}
+
+TEST_F(BrowserViewTest, WindowCloseFromThePageKeepsTheWindowAndTheProcess) {
+  ASSERT_OK(service().steerLoginTo("/close-self"));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_OK(service().waitForReport("closing")) << diagnostics(**app);
+  // The page is gone once the request it held open is dropped.
+  ASSERT_OK(service().waitForReport("gone-close-self")) << diagnostics(**app);
+
+  EXPECT_TRUE((*app)->running()) << diagnostics(**app);
+  ASSERT_TRUE(x().exists(*window));
+  EXPECT_EQ(x().title(*window), kAppTitle);
+  // The window still answers: it takes a new size and closes normally.
+  constexpr Size kResized{1300, 800};
+  ASSERT_OK(x().requestResize(*window, kResized));
+  EXPECT_TRUE(x().waitUntil([&] {
+    auto client = x().clientGeometry(*window);
+    return client && Size{client->width, client->height} == kResized;
+  }));
+  auto status = closeAndWait(**app, *window);
+  ASSERT_OK(status);
+  EXPECT_TRUE(status->exitedWith(0)) << status->describe();
+}
+
+TEST_F(BrowserViewTest, PageTitleDoesNotBecomeTheWindowTitle) {
+  ASSERT_OK(service().steerLoginTo("/title?to=" + encodeQueryValue("Voyage estimates")));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  auto retitled = service().waitForReport("title");
+  ASSERT_OK(retitled) << diagnostics(**app);
+  ASSERT_EQ((*retitled)["data"]["title"], "Voyage estimates");
+
+  EXPECT_EQ(x().title(*window), kAppTitle);
+}
+
+TEST_F(BrowserViewTest, NavigatesToAnotherOrigin) {
+  ASSERT_OK(service().steerLoginTo(
+      "/go?to=" + encodeQueryValue(service().otherOriginUrl("/check?name=other-origin"))));
+  auto app = launch();
+  ASSERT_OK(app);
+  ASSERT_OK(mainWindow(**app));
+  auto report = service().waitForReport("other-origin");
+  ASSERT_OK(report) << diagnostics(**app);
+  std::string other = "localhost:" + std::to_string(service().port());
+  EXPECT_EQ((*report)["data"]["origin"], "http://" + other);
+  EXPECT_EQ((*report)["host"], other);
+}
+
+}  // namespace
+}  // namespace marovel::e2e

@@ -1,0 +1,206 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "tests/e2e/app_test.h"
+#include "tests/support/argb_image.h"
+
+namespace marovel::e2e {
+namespace {
+
+using ::testing::Contains;
+
+constexpr Size kClientSize{1440, 900};
+constexpr Size kMinimumSize{1024, 640};
+
+// Where the frame's outer top-left goes when the window is centred on the work area, from the
+// client size and the frame the window manager draws around it.
+Point centredFrameOrigin(const Rect& work, const FrameExtents& frame) {
+  return {(work.width - kClientSize.width - (frame.left + frame.right)) / 2 + work.x,
+          (work.height - (kClientSize.height + frame.top)) / 2 + work.y};
+}
+
+Point frameOrigin(const Rect& client, const FrameExtents& frame) {
+  return {client.x - frame.left, client.y - frame.top};
+}
+
+// Reports the first pixel that differs, rather than two thousand numbers.
+std::string firstDifference(const ArgbImage& actual, const ArgbImage& expected) {
+  for (std::size_t i = 0; i < expected.pixels.size() && i < actual.pixels.size(); ++i) {
+    if (actual.pixels[i] != expected.pixels[i]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "pixel %zu is 0x%08x, expected 0x%08x", i, actual.pixels[i],
+                    expected.pixels[i]);
+      return text;
+    }
+  }
+  return actual.pixels.size() == expected.pixels.size() ? "" : "pixel counts differ";
+}
+
+using MainWindowTest = AppTest;
+
+TEST_F(MainWindowTest, OpensOneWindowTitledMarovelPeltoUnderTheApplicationClass) {
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+
+  EXPECT_EQ(x().title(*window), kAppTitle);
+  EXPECT_THAT(x().wmClass(*window), Contains(std::string(kApplicationId)));
+  EXPECT_EQ(x().toplevelsOf((*app)->pid()).size(), 1u);
+  EXPECT_TRUE((*app)->running()) << diagnostics(**app);
+}
+
+TEST_F(MainWindowTest, ShowsTheApplicationIconAsIts32PixelWindowIcon) {
+  auto expected = readPngAsArgb(MAROVEL_APP_ICON_PNG);
+  ASSERT_OK(expected);
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+
+  auto icons = x().icons(*window);
+  auto icon = std::find_if(icons.begin(), icons.end(),
+                           [](const ArgbImage& image) { return image.width == 32; });
+  ASSERT_NE(icon, icons.end()) << "_NET_WM_ICON has no 32 x 32 image among " << icons.size();
+  EXPECT_EQ(icon->height, 32);
+  EXPECT_EQ(firstDifference(*icon, *expected), "");
+}
+
+TEST_F(MainWindowTest, ClientAreaIs1440By900AndTheFrameIsCentredOnTheWorkArea) {
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+
+  auto client = x().clientGeometry(*window);
+  auto frame = x().frameExtents(*window);
+  ASSERT_TRUE(client && frame);
+  EXPECT_EQ((Size{client->width, client->height}), kClientSize);
+  Point expected = centredFrameOrigin(x().workArea(), *frame);
+  Point actual = frameOrigin(*client, *frame);
+  EXPECT_EQ(actual.x, expected.x);
+  EXPECT_EQ(actual.y, expected.y);
+}
+
+TEST_F(MainWindowTest, RefusesToShrinkBelow1024By640) {
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  EXPECT_EQ(x().minimumSize(*window), kMinimumSize);
+
+  auto clientSize = [&] {
+    auto client = x().clientGeometry(*window);
+    return client ? Size{client->width, client->height} : Size{};
+  };
+  // A size above the minimum is granted, which shows that resize requests reach the window.
+  constexpr Size kAllowed{1200, 700};
+  ASSERT_OK(x().requestResize(*window, kAllowed));
+  ASSERT_TRUE(x().waitUntil([&] { return clientSize() == kAllowed; }))
+      << "the window never became 1200 x 700";
+
+  ASSERT_OK(x().requestResize(*window, {800, 500}));
+  ASSERT_TRUE(x().waitUntil([&] { return clientSize() != kAllowed; }))
+      << "the request for 800 x 500 was never answered";
+  Size refused = clientSize();
+  EXPECT_GE(refused.width, kMinimumSize.width);
+  EXPECT_GE(refused.height, kMinimumSize.height);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
+  struct Case {
+    const char* how;
+    std::function<Result<void>(WindowId)> close;
+  };
+  const Case cases[] = {
+      {"the window manager's WM_DELETE_WINDOW",
+       [this](WindowId window) { return x().sendDeleteWindow(window); }},
+      {"Alt+F4",
+       [this](WindowId window) -> Result<void> {
+         if (auto active = x().activate(window); !active) return active.error();
+         return pressKeys(display(), "alt+F4");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto app = launch();
+    ASSERT_OK(app);
+    auto window = mainWindow(**app);
+    ASSERT_OK(window);
+    ASSERT_OK(c.close(*window));
+    auto status = (*app)->waitForExit(kDefaultWait);
+    ASSERT_OK(status);
+    EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << diagnostics(**app);
+  }
+}
+
+TEST_F(MainWindowTest, CommandLineArgumentsChangeNothing) {
+  // Options GTK would act on if it saw them, and an address the program must not open.
+  AppLaunch options;
+  options.args = {"--help",
+                  "--version",
+                  "--display=:9999",
+                  "--class=Other",
+                  "--name=other",
+                  "--gtk-module=missing",
+                  service().url("/check?name=from-the-command-line")};
+  auto app = launch(options);
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  EXPECT_EQ(x().title(*window), kAppTitle);
+  EXPECT_THAT(x().wmClass(*window), Contains(std::string(kApplicationId)));
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  EXPECT_EQ((Size{client->width, client->height}), kClientSize);
+
+  auto login = service().waitForReport("login");
+  ASSERT_OK(login) << diagnostics(**app);
+  auto requests = service().requests();
+  ASSERT_OK(requests);
+  ASSERT_FALSE(requests->empty());
+  EXPECT_EQ((*requests)[0]["target"], "/login");
+  for (const auto& request : *requests) {
+    EXPECT_EQ(request["target"].get<std::string>().find("from-the-command-line"),
+              std::string::npos);
+  }
+
+  auto status = closeAndWait(**app, *window);
+  ASSERT_OK(status);
+  EXPECT_TRUE(status->exitedWith(0)) << status->describe();
+  EXPECT_EQ((*app)->standardOutput(), "");
+}
+
+class SmallScreenTest : public AppTest {
+ protected:
+  XSessionOptions sessionOptions() const override {
+    XSessionOptions options;
+    options.screen = {1366, 768};
+    return options;
+  }
+};
+
+TEST_F(SmallScreenTest, WindowThatCannotBeCentredIsNotPlacedOffScreen) {
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+
+  auto client = x().clientGeometry(*window);
+  auto frame = x().frameExtents(*window);
+  ASSERT_TRUE(client && frame);
+  Rect work = x().workArea();
+  Point centred = centredFrameOrigin(work, *frame);
+  ASSERT_TRUE(centred.x < work.x || centred.y < work.y) << "the window would fit this screen";
+  Point actual = frameOrigin(*client, *frame);
+  EXPECT_GE(actual.x, work.x);
+  EXPECT_GE(actual.y, work.y);
+}
+
+}  // namespace
+}  // namespace marovel::e2e

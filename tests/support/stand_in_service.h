@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/result.h"
+#include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
+#include "tests/support/loopback_http.h"
+
+namespace marovel::e2e {
+
+// The loopback port the test copy of the program opens its login page on.
+inline constexpr std::uint16_t kTestServicePort = MAROVEL_TEST_SERVICE_PORT;
+
+// The stand-in service (stand_in_service.py) in a python3 process of its own, listening on
+// 127.0.0.1 only. Its pages report back what they see; the test steers which page the next
+// bare GET /login leads to and waits for named reports. Ended on destruction.
+class StandInService {
+ public:
+  // `port` 0 lets the system choose one (for tests of the stand-in itself).
+  static Result<std::unique_ptr<StandInService>> start(std::uint16_t port = kTestServicePort);
+  ~StandInService();
+  StandInService(const StandInService&) = delete;
+  StandInService& operator=(const StandInService&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // http://127.0.0.1:<port><pathAndQuery>: the origin the program starts on.
+  std::string url(std::string_view pathAndQuery) const;
+  // http://localhost:<port><pathAndQuery>: the same server as another origin.
+  std::string otherOriginUrl(std::string_view pathAndQuery) const;
+
+  // The next bare GET /login answers with a redirect to `target` (a path or an absolute URL).
+  // Queued targets are used in order, one per bare GET /login.
+  Result<void> steerLoginTo(std::string_view target);
+  // The first report a page filed under `name`: {"name", "page", "data", "host", "origin",
+  // "userAgent"}.
+  Result<nlohmann::json> waitForReport(std::string_view name,
+                                       std::chrono::milliseconds timeout = kDefaultWait);
+  // Every request a page made, oldest first: {"method", "target", "host", "userAgent",
+  // "cookie", "origin"}.
+  Result<nlohmann::json> requests();
+  // What the stand-in logged, for failure messages.
+  std::string log() const;
+
+  // A plain exchange with the stand-in, for tests of the stand-in itself.
+  Result<HttpReply> fetch(const HttpRequest& request);
+
+ private:
+  StandInService() = default;
+
+  std::unique_ptr<ChildProcess> process_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace marovel::e2e

@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+"""A stand-in for the ship-broking service, for the end-to-end tests of the desktop program.
+
+It listens on 127.0.0.1 only, on the port given on the command line (0 picks a free one), and
+prints "ready <port>" once it accepts connections. It stops on SIGTERM or when its standard input
+reaches end of file, so it never outlives the test that started it.
+
+Pages (what the program's browser view loads):
+  GET  /login              the login page; while the test has queued targets (POST /control/next),
+                           a bare GET /login answers 303 to the next target instead
+  GET  /login?autologin=1  the login page, submitted by its own script; `next` says where to go
+  POST /login              sets the cookie session=...; Path=/; Max-Age=86400 and answers 303
+  GET  /welcome            reports "welcome"
+  GET  /storage            stores localStorage[key] = value and reports `name` (default "storage")
+  GET  /check              reports `name` (default "check"): cookies, local storage, user agent,
+                           prefers-color-scheme and the page's origin
+  GET  /go?to=URL          reports "go", then navigates to URL (for example on the other origin)
+  GET  /download-link      reports "download-link", then follows a link to the attachment
+  GET  /download/report.txt  an attachment (Content-Disposition: attachment)
+  GET  /open-window        a page-filling button; a click on it calls window.open and clicks a
+                           target=_blank link, then reports "open-window" with what open returned
+  GET  /close-self         holds a request open, reports "closing" and calls window.close()
+  GET  /title?to=TEXT      sets document.title and reports "title" once the change is painted
+  GET  /hold?name=N        a response that never ends; when the page drops it, the stand-in
+                           itself files the report "gone-N"
+  POST /report             {"name": ..., "data": ...} from a page's script
+
+Test side (never recorded as page requests):
+  POST /control/next           body: a path or absolute URL for the next bare GET /login
+  GET  /control/reports?wait=NAME&timeout=MS   the first report called NAME, waiting up to MS
+                                               for it; 408 when none came
+  GET  /control/requests       every page request so far, oldest first
+
+The page on http://localhost:<port>/ is another origin than http://127.0.0.1:<port>/ although the
+same server answers both.
+"""
+
+import argparse
+import collections
+import html
+import itertools
+import json
+import select
+import signal
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+DOWNLOAD_NAME = "report.txt"
+DOWNLOAD_TEXT = "Fixture voyage report\nMV Aino: laycan 12-14, rate 18.75\n"
+
+REPORT_SCRIPT = """
+async function report(name, data) {
+  await fetch('/report', {
+    method: 'POST',
+    headers: {'Content-Type': 'application/json'},
+    body: JSON.stringify({name: name, page: location.href, data: data}),
+  });
+}
+function pageState() {
+  const storage = {};
+  for (let i = 0; i < localStorage.length; i++) {
+    const key = localStorage.key(i);
+    storage[key] = localStorage.getItem(key);
+  }
+  return {
+    cookie: document.cookie,
+    localStorage: storage,
+    userAgent: navigator.userAgent,
+    prefersDark: matchMedia('(prefers-color-scheme: dark)').matches,
+    origin: location.origin,
+    href: location.href,
+  };
+}
+"""
+
+
+def page(title, body, script):
+    return f"""<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>{html.escape(title)}</title>
+<script>{REPORT_SCRIPT}</script></head>
+<body>{body}<script>{script}</script></body></html>
+""".encode()
+
+
+def js_string(value):
+    return json.dumps(value)
+
+
+class Service:
+    """What the stand-in remembers: queued login targets, page requests and reports."""
+
+    def __init__(self):
+        self.lock = threading.Condition()
+        self.login_targets = collections.deque()
+        self.requests = []
+        self.reports = []
+        self.sessions = itertools.count(1)
+        self.stopping = threading.Event()
+
+    def add_report(self, report):
+        with self.lock:
+            self.reports.append(report)
+            self.lock.notify_all()
+
+    def wait_for_report(self, name, timeout):
+        end = time.monotonic() + timeout
+        with self.lock:
+            while True:
+                for report in self.reports:
+                    if report.get("name") == name:
+                        return report
+                left = end - time.monotonic()
+                if left <= 0:
+                    return None
+                self.lock.wait(left)
+
+
+SERVICE = Service()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "MarovelStandIn/1"
+
+    # -- plumbing -------------------------------------------------------------
+
+    def log_message(self, format, *args):
+        sys.stderr.write("stand-in: %s\n" % (format % args))
+
+    def split(self):
+        parts = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(parts.query, keep_blank_values=True))
+        return parts.path, parts.query, query
+
+    def body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def send(self, status, body=b"", content_type="text/html; charset=utf-8", headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_json(self, status, value):
+        self.send(status, json.dumps(value).encode(), "application/json")
+
+    def redirect(self, location, headers=()):
+        self.send(303, headers=[("Location", location), *headers])
+
+    def record(self):
+        with SERVICE.lock:
+            SERVICE.requests.append({
+                "method": self.command,
+                "target": self.path,
+                "host": self.headers.get("Host", ""),
+                "userAgent": self.headers.get("User-Agent", ""),
+                "cookie": self.headers.get("Cookie", ""),
+                "origin": self.headers.get("Origin", ""),
+            })
+
+    # -- dispatch -------------------------------------------------------------
+
+    def do_GET(self):
+        path, query_text, query = self.split()
+        if path.startswith("/control/"):
+            return self.control_get(path, query)
+        self.record()
+        routes = {
+            "/login": self.login_page,
+            "/welcome": self.welcome,
+            "/storage": self.storage,
+            "/check": self.check,
+            "/go": self.go,
+            "/download-link": self.download_link,
+            "/download/" + DOWNLOAD_NAME: self.download,
+            "/open-window": self.open_window,
+            "/close-self": self.close_self,
+            "/title": self.title,
+            "/hold": self.hold,
+        }
+        route = routes.get(path)
+        if route is None:
+            return self.send(404, b"not here\n", "text/plain")
+        return route(query_text, query)
+
+    def do_POST(self):
+        path, _, query = self.split()
+        if path.startswith("/control/"):
+            return self.control_post(path, query)
+        self.record()
+        if path == "/login":
+            return self.log_in()
+        if path == "/report":
+            return self.take_report()
+        return self.send(404, b"not here\n", "text/plain")
+
+    # -- pages ----------------------------------------------------------------
+
+    def login_page(self, query_text, query):
+        if not query_text:
+            with SERVICE.lock:
+                target = SERVICE.login_targets.popleft() if SERVICE.login_targets else None
+            if target is not None:
+                return self.redirect(target)
+        next_path = query.get("next", "/welcome")
+        body = f"""<h1>Marovel Pelto</h1>
+<form id="login" method="post" action="/login">
+  <input name="user" value="broker">
+  <input type="hidden" name="next" value="{html.escape(next_path)}">
+  <button type="submit">Sign in</button>
+</form>"""
+        script = "report('login', pageState());"
+        if query.get("autologin") == "1":
+            script = "document.getElementById('login').submit();"
+        self.send(200, page("Sign in", body, script))
+
+    def log_in(self):
+        form = dict(urllib.parse.parse_qsl(self.body().decode()))
+        next_path = form.get("next", "/welcome")
+        if not next_path.startswith("/") or next_path.startswith("//"):
+            next_path = "/welcome"
+        token = "desk-%d" % next(SERVICE.sessions)
+        cookie = f"session={token}; Path=/; Max-Age=86400"
+        self.redirect(next_path, headers=[("Set-Cookie", cookie)])
+
+    def welcome(self, _, query):
+        self.send(200, page("Welcome", "<h1>Welcome</h1>", "report('welcome', pageState());"))
+
+    def storage(self, _, query):
+        key = query.get("key", "note")
+        value = query.get("value", "")
+        name = query.get("name", "storage")
+        script = f"""localStorage.setItem({js_string(key)}, {js_string(value)});
+report({js_string(name)}, pageState());"""
+        self.send(200, page("Storage", "<p>Stored.</p>", script))
+
+    def check(self, _, query):
+        name = query.get("name", "check")
+        self.send(200, page("Check", "<p>Checking.</p>",
+                            f"report({js_string(name)}, pageState());"))
+
+    def go(self, _, query):
+        target = query.get("to", "/welcome")
+        script = f"""report('go', pageState()).then(() => location.assign({js_string(target)}));"""
+        self.send(200, page("Go", "<p>Leaving.</p>", script))
+
+    def download_link(self, *_):
+        body = f'<a id="file" href="/download/{DOWNLOAD_NAME}">Voyage report</a>'
+        script = "report('download-link', pageState()).then(() => " \
+                 "document.getElementById('file').click());"
+        self.send(200, page("Reports", body, script))
+
+    def download(self, *_):
+        self.send(200, DOWNLOAD_TEXT.encode(), "text/plain; charset=utf-8",
+                  headers=[("Content-Disposition", f'attachment; filename="{DOWNLOAD_NAME}"')])
+
+    def open_window(self, *_):
+        body = """<style>html, body { margin: 0; height: 100%; }
+#open { display: block; width: 100%; height: 100vh; font-size: 48px; }</style>
+<button id="open">Open a window</button>
+<a id="blank" href="/check?name=opened-by-link" target="_blank">Open in a new window</a>"""
+        script = """document.getElementById('open').addEventListener('click', () => {
+  const opened = window.open('/check?name=opened-by-script');
+  document.getElementById('blank').click();
+  report('open-window', {openReturnedNull: opened === null, href: location.href});
+});
+report('open-window-ready', pageState());"""
+        self.send(200, page("Open", body, script))
+
+    def close_self(self, *_):
+        script = """(async () => {
+  await fetch('/hold?name=close-self');
+  await report('closing', pageState());
+  window.close();
+})();"""
+        self.send(200, page("Close", "<p>Closing.</p>", script))
+
+    def title(self, _, query):
+        text = query.get("to", "Changed by the page")
+        script = f"""document.title = {js_string(text)};
+requestAnimationFrame(() => requestAnimationFrame(() =>
+  report('title', {{title: document.title}})));"""
+        self.send(200, page("Before", "<p>Retitled.</p>", script))
+
+    def hold(self, _, query):
+        name = query.get("name", "hold")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Cache-Control", "no-store")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(b"held\n")
+        self.wfile.flush()
+        self.close_connection = True
+        # The page is gone when its side of the connection closes.
+        while not SERVICE.stopping.is_set():
+            readable, _, _ = select.select([self.connection], [], [], 0.25)
+            if readable:
+                try:
+                    if not self.connection.recv(1024):
+                        break
+                except OSError:
+                    break
+        if not SERVICE.stopping.is_set():
+            SERVICE.add_report({"name": "gone-" + name, "data": {}, "host": self.headers["Host"]})
+
+    def take_report(self):
+        try:
+            report = json.loads(self.body() or b"{}")
+        except ValueError:
+            return self.send(400, b"not JSON\n", "text/plain")
+        if not isinstance(report, dict) or not isinstance(report.get("name"), str):
+            return self.send(400, b"a report needs a name\n", "text/plain")
+        report["host"] = self.headers.get("Host", "")
+        report["origin"] = self.headers.get("Origin", "")
+        report["userAgent"] = self.headers.get("User-Agent", "")
+        SERVICE.add_report(report)
+        self.send(204)
+
+    # -- test side ------------------------------------------------------------
+
+    def control_get(self, path, query):
+        if path == "/control/reports":
+            timeout = int(query.get("timeout", "0")) / 1000.0
+            report = SERVICE.wait_for_report(query.get("wait", ""), timeout)
+            if report is None:
+                return self.send_json(408, {"error": "no report called " + query.get("wait", "")})
+            return self.send_json(200, report)
+        if path == "/control/requests":
+            with SERVICE.lock:
+                return self.send_json(200, list(SERVICE.requests))
+        return self.send(404, b"no such control\n", "text/plain")
+
+    def control_post(self, path, _):
+        if path == "/control/next":
+            target = self.body().decode().strip()
+            if not target:
+                return self.send(400, b"a target is needed\n", "text/plain")
+            with SERVICE.lock:
+                SERVICE.login_targets.append(target)
+            return self.send(204)
+        return self.send(404, b"no such control\n", "text/plain")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, required=True)
+    arguments = parser.parse_args()
+
+    ThreadingHTTPServer.daemon_threads = True
+    server = ThreadingHTTPServer(("127.0.0.1", arguments.port), Handler)
+
+    def stop(*_):
+        SERVICE.stopping.set()
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    def stop_at_end_of_input():
+        while sys.stdin.buffer.read(4096):
+            pass
+        stop()
+
+    signal.signal(signal.SIGTERM, stop)
+    threading.Thread(target=stop_at_end_of_input, daemon=True).start()
+    print("ready %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+    server.server_close()
+
+
+if __name__ == "__main__":
+    main()
