@@ -173,9 +173,8 @@ void BrowserView::makeView(const BrowserViewSetup& setup) {
 
 void BrowserView::addScripts(const BrowserViewSetup& setup) {
   auto add = [this](const std::string& source, WebKitUserContentInjectedFrames frames) {
-    g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                               nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(contentManager_.get(), script);
   };
   add(setup.ipcDefinitionScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "window/gtk/frame_extents.h"
 #include "window/gtk/pixbuf_conversion.h"
 
 namespace marovel {
@@ -37,6 +38,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowSettings& set
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(onFocusOut), window.get());
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(onScaleFactor), window.get());
   g_signal_connect(widget, "map-event", G_CALLBACK(onMapped), window.get());
+  g_signal_connect(widget, "property-notify-event", G_CALLBACK(onPropertyNotify), window.get());
 
   window->scale_ = gtk_widget_get_scale_factor(widget);
   window->applyFlags(settings);
@@ -143,21 +145,27 @@ std::optional<LogicalPosition> MainWindow::centredSpot(FrameSize frame) const {
                           monitors);
 }
 
-// The frame is the window manager's, and its size is known only once the window is managed.
-// Until then the window is centred as if it had none, and moved once the frame is known.
+// The frame belongs to the window manager. Where it tells the frame's size before the window is
+// shown, the window is centred with it at once; otherwise it is centred as if it had none and
+// moved once the frame is known, when the window manager announces the extents.
 void MainWindow::placeBeforeShowing() {
   if (!centre_) return;
-  if (auto spot = centredSpot({})) {
+  FrameSize frame{};
+  if (decorated_) {
+    gtk_widget_realize(GTK_WIDGET(window_));
+    if (auto announced = requestFrameExtents(window_)) frame = *announced;
+  }
+  if (auto spot = centredSpot(frame)) {
     gtk_window_move(window_, roundedInt(spot->x), roundedInt(spot->y));
-    centringPending_ = true;
+    centringPending_ = decorated_ && frame.width == 0 && frame.top == 0;
   }
 }
 
 void MainWindow::correctCentringForFrame() {
   if (!centringPending_) return;
-  centringPending_ = false;
   const FrameSize frame = frameSize();
-  if (frame.width == 0 && frame.top == 0) return;
+  if (frame.width == 0 && frame.top == 0) return;  // not framed yet: wait for the extents
+  centringPending_ = false;
   if (auto spot = centredSpot(frame)) {
     gtk_window_move(window_, roundedInt(spot->x), roundedInt(spot->y));
   }
@@ -260,6 +268,13 @@ void MainWindow::onScaleFactor(GObject*, GParamSpec*, gpointer self) {
 
 gboolean MainWindow::onMapped(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<MainWindow*>(self)->correctCentringForFrame();
+  return FALSE;
+}
+
+gboolean MainWindow::onPropertyNotify(GtkWidget*, GdkEventProperty* event, gpointer self) {
+  if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
+    static_cast<MainWindow*>(self)->correctCentringForFrame();
+  }
   return FALSE;
 }
 

@@ -58,6 +58,7 @@ class MainWindow {
   static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer self);
   static void onScaleFactor(GObject*, GParamSpec*, gpointer self);
   static gboolean onMapped(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean onPropertyNotify(GtkWidget*, GdkEventProperty* event, gpointer self);
 
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   std::string label_;
