@@ -29,6 +29,8 @@ struct Module {
   std::function<Result<void>(const nlohmann::json& config)> setup;
   // Runs a command the module knows. Called only for names in `commands`.
   std::function<void(CommandCall call)> run;
+  // Told when the event loop ends, before the process exits.
+  std::function<void()> onExit;
 
   bool knows(std::string_view command) const;
 };
@@ -48,7 +50,6 @@ class ModuleRegistry {
   const std::vector<Module>& modules() const { return modules_; }
 
  private:
-
   std::vector<Module> modules_;
   std::vector<bool> setupRan_;  // parallel to modules_
 };

@@ -1,10 +1,10 @@
 #include "app/url.h"
 
+#include <algorithm>
+#include <boost/url/grammar/error.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 #include <boost/url/url_view.hpp>
-#include <boost/url/grammar/error.hpp>
-#include <algorithm>
 #include <cctype>
 
 namespace marovel {
@@ -34,9 +34,9 @@ Result<Url> fromBoost(boost::urls::url url) {
     return Error{"URL has no host"};
   }
   if (out.hasAuthority) {
-    out.host = lowerAscii(url.host_type() == boost::urls::host_type::ipv6
-                              ? std::string(url.encoded_host())
-                              : std::string(url.host()));
+    out.host =
+        lowerAscii(url.host_type() == boost::urls::host_type::ipv6 ? std::string(url.encoded_host())
+                                                                   : std::string(url.host()));
     if (url.has_port()) {
       if (url.port().empty()) {
         url.remove_port();
@@ -74,7 +74,7 @@ std::string Url::origin() const {
 }
 
 Result<Url> parseAbsoluteUrl(std::string_view text) {
-  auto parsed = boost::urls::parse_absolute_uri(text);
+  auto parsed = boost::urls::parse_uri(text);
   if (!parsed) return Error{"not an absolute URL: " + parsed.error().message()};
   return fromBoost(boost::urls::url(*parsed));
 }
@@ -111,7 +111,8 @@ std::size_t utf8SequenceLength(const std::string& s, std::size_t pos) {
   std::size_t length = 0;
   unsigned minSecond = 0x80, maxSecond = 0xBF;
   if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
   else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     if (lead == 0xE0) minSecond = 0xA0;
@@ -137,7 +138,8 @@ std::string percentDecodeLossy(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+        hexValue(text[i + 2]) >= 0) {
       bytes.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
       i += 2;
     } else {

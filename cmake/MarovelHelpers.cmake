@@ -70,10 +70,14 @@ function(marovel_add_test_binary name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   marovel_target_warnings(${name})
   set(home "${CMAKE_CURRENT_BINARY_DIR}/home-${name}")
+  # The environment goes through `env` as the tests' launcher: gtest_discover_tests in CMake 3.25
+  # splits a list-valued ENVIRONMENT property and keeps only its first variable.
+  find_program(MAROVEL_ENV_PROGRAM env REQUIRED)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${MAROVEL_ENV_PROGRAM};HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;MAROVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MAROVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
-      LABELS ${ARG_LABEL}
-      ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;MAROVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MAROVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+      LABELS ${ARG_LABEL})
 endfunction()

@@ -30,8 +30,8 @@ struct SchemeResponse {
 using SchemeResponder = std::function<void(SchemeResponse)>;
 
 // Runs on the UI thread for every request to the scheme; `viewLabel` names the requesting view.
-using SchemeHandler =
-    std::function<void(const std::string& viewLabel, SchemeRequest request, SchemeResponder respond)>;
+using SchemeHandler = std::function<void(const std::string& viewLabel, SchemeRequest request,
+                                         SchemeResponder respond)>;
 
 // Case-insensitive header lookup; the first match wins.
 const std::string* findHeader(const HeaderList& headers, std::string_view name);

@@ -149,10 +149,12 @@ TEST(ModuleScripts, PathScriptPublishesThisPlatformsSeparators) {
   EXPECT_TRUE(contains(script, "delimiter: JSON.parse('\":\"')"));
 }
 
-TEST(WindowIpcScript, HandsTextToTheIpcMessageHandler) {
-  EXPECT_EQ(windowIpcScript(),
-            "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s => "
-            "window.webkit.messageHandlers.ipc.postMessage(s) }) });");
+TEST(WindowIpcScript, OnlyTheTopDocumentHandsTextToTheIpcMessageHandler) {
+  const std::string script = windowIpcScript();
+  EXPECT_TRUE(contains(script, "Object.defineProperty(window, 'ipc', { value: Object.freeze("));
+  EXPECT_TRUE(contains(script, "window === window.top ? (s => "
+                               "window.webkit.messageHandlers.ipc.postMessage(s))"));
+  EXPECT_TRUE(contains(script, "throw new Error('only the top-level document can post"));
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/module_registry.h"
+#include "app/settings/application_settings.h"
+#include "app/shared_state.h"
+
+namespace marovel {
+
+// The application object: made once at start-up and owned by the run handler until the process
+// ends. The application itself adds nothing to the shell: no commands, no hooks, no schemes.
+class Application {
+ public:
+  Application(ApplicationSettings settings, std::string invokeKey, std::string invokeScript);
+
+  const ApplicationSettings& settings() const { return settings_; }
+  ModuleRegistry& modules() { return modules_; }
+  const ModuleRegistry& modules() const { return modules_; }
+  SharedState& sharedState() { return sharedState_; }
+  const std::string& invokeKey() const { return invokeKey_; }
+  const std::string& invokeScript() const { return invokeScript_; }
+
+  void recordMainThread();
+  bool isMainThread() const;
+
+  void markSetupRan() { setupRan_ = true; }
+  bool setupRan() const { return setupRan_; }
+
+  // Whether a page holds back the closing of window `label` by listening for it. Pages cannot
+  // subscribe to anything while the grant table is empty, so nothing is installed by default.
+  void setCloseHoldBack(std::function<bool(const std::string& label)> check);
+  bool closeHeldBack(const std::string& label) const;
+
+ private:
+  ApplicationSettings settings_;
+  ModuleRegistry modules_;
+  SharedState sharedState_;
+  std::string invokeKey_;
+  std::string invokeScript_;
+  mutable std::mutex mainThreadMutex_;
+  std::optional<std::thread::id> mainThread_;
+  std::atomic<bool> setupRan_{false};
+  std::function<bool(const std::string&)> closeHoldBack_;
+};
+
+// The process's argument list: kept in shared state, never interpreted.
+struct ArgumentList {
+  std::vector<std::string> arguments;
+};
+
+}  // namespace marovel

@@ -1,0 +1,113 @@
+#include "bridge/channel.h"
+
+#include <utility>
+
+#include "bridge/decimal_u32.h"
+
+namespace marovel {
+namespace {
+
+constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
+
+std::string runCallbackScript(std::uint32_t callbackId, std::string_view value) {
+  return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callbackId) + ", " +
+         std::string(value) + ")";
+}
+
+std::string byteBufferExpression(const std::string& bytes) {
+  std::string array = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) array += ',';
+    array += std::to_string(static_cast<unsigned char>(bytes[i]));
+  }
+  array += ']';
+  return "new Uint8Array(" + array + ").buffer";
+}
+
+std::string indexedMessage(std::string_view message, std::uint32_t index) {
+  return "{ message: " + std::string(message) + ", index: " + std::to_string(index) + " }";
+}
+
+// `deliveredValue` is the expression handed to the callback, written in terms of `response`.
+std::string fetchScript(std::uint32_t callbackId, std::uint32_t dataId,
+                        std::string_view deliveredValue) {
+  return "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
+         "'Shell-Channel-Id': '" +
+         std::to_string(dataId) + "' } }).then((response) => " +
+         runCallbackScript(callbackId, deliveredValue) + ").catch(console.error)";
+}
+
+// The expression that carries `message` into the page, or nothing when it is too large.
+std::optional<std::string> directExpression(const ChannelBody& message) {
+  if (const auto* json = std::get_if<ChannelJson>(&message)) {
+    if (json->jsonText.size() < kChannelJsonDirectLimit) return json->jsonText;
+    return std::nullopt;
+  }
+  const auto& raw = std::get<RawBytes>(message);
+  if (raw.bytes.size() < kChannelBytesDirectLimit) return byteBufferExpression(raw.bytes);
+  return std::nullopt;
+}
+
+void evaluate(const ChannelTarget& target, std::string script) {
+  target.platform->evaluateScript(target.viewLabel, std::move(script));
+}
+
+}  // namespace
+
+void sendOnCallbackChannel(const ChannelTarget& target, std::uint32_t callbackId,
+                           ChannelBody message) {
+  if (auto direct = directExpression(message)) {
+    evaluate(target, runCallbackScript(callbackId, *direct));
+    return;
+  }
+  const std::uint32_t dataId = target.queue->store(std::move(message));
+  evaluate(target, fetchScript(callbackId, dataId, "response"));
+}
+
+struct PageChannel::State {
+  State(ChannelTarget t, std::uint32_t id) : target(std::move(t)), callbackId(id) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    evaluate(target, runCallbackScript(callbackId, "{ end: true, index: " +
+                                                       std::to_string(nextIndex.load()) + " }"));
+  }
+
+  ChannelTarget target;
+  std::uint32_t callbackId;
+  std::atomic<std::uint32_t> nextIndex{0};
+};
+
+PageChannel::PageChannel(ChannelTarget target, std::uint32_t callbackId)
+    : state_(std::make_shared<State>(std::move(target), callbackId)) {}
+
+void PageChannel::send(ChannelBody message) const {
+  const std::uint32_t index = state_->nextIndex.fetch_add(1);
+  if (auto direct = directExpression(message)) {
+    evaluate(state_->target, runCallbackScript(state_->callbackId, indexedMessage(*direct, index)));
+    return;
+  }
+  const std::uint32_t dataId = state_->target.queue->store(std::move(message));
+  evaluate(state_->target,
+           fetchScript(state_->callbackId, dataId, indexedMessage("response", index)));
+}
+
+std::uint32_t PageChannel::callbackId() const { return state_->callbackId; }
+
+Result<std::uint32_t> readChannelArgument(const nlohmann::json& value) {
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (std::string_view(text).starts_with(kChannelPrefix)) {
+      if (auto id = parseDecimalU32(std::string_view(text).substr(kChannelPrefix.size()))) {
+        return *id;
+      }
+    }
+  }
+  const std::string shown =
+      value.is_string() ? value.get<std::string>()
+                        : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return Error{"invalid channel value `" + shown +
+               "`, expected a string in the `__CHANNEL__:ID` format"};
+}
+
+}  // namespace marovel

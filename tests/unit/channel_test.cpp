@@ -1,0 +1,182 @@
+#include "bridge/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace marovel {
+namespace {
+
+class RecordingPlatform : public ShellPlatform {
+ public:
+  void postToUiThread(std::function<void()> task) override { task(); }
+  void evaluateScript(const std::string& viewLabel, std::string script) override {
+    views.push_back(viewLabel);
+    scripts.push_back(std::move(script));
+  }
+
+  std::vector<std::string> views;
+  std::vector<std::string> scripts;
+};
+
+std::string fetchScript(std::uint32_t dataId, std::string_view delivered) {
+  return "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
+         "'Shell-Channel-Id': '" +
+         std::to_string(dataId) + "' } }).then((response) => " +
+         "window.__SHELL_INTERNALS__.runCallback(7, " + std::string(delivered) +
+         ")).catch(console.error)";
+}
+
+// A JSON string literal of exactly `size` bytes.
+std::string jsonTextOfSize(std::size_t size) { return "\"" + std::string(size - 2, 'x') + "\""; }
+
+class ChannelTest : public ::testing::Test {
+ protected:
+  RecordingPlatform platform;
+  std::shared_ptr<ChannelDataQueue> queue = std::make_shared<ChannelDataQueue>();
+  ChannelTarget target{&platform, queue, "main"};
+};
+
+TEST_F(ChannelTest, CallbackChannelEvaluatesSmallMessagesDirectly) {
+  sendOnCallbackChannel(target, 7, ChannelJson{R"({"a":[1,2]})"});
+  sendOnCallbackChannel(target, 7, RawBytes{std::string("\x00\xff\n", 3)});
+  sendOnCallbackChannel(target, 7, RawBytes{});
+  EXPECT_EQ(platform.scripts,
+            (std::vector<std::string>{
+                R"(window.__SHELL_INTERNALS__.runCallback(7, {"a":[1,2]}))",
+                "window.__SHELL_INTERNALS__.runCallback(7, new Uint8Array([0,255,10]).buffer)",
+                "window.__SHELL_INTERNALS__.runCallback(7, new Uint8Array([]).buffer)",
+            }));
+  EXPECT_EQ(platform.views, (std::vector<std::string>{"main", "main", "main"}));
+  EXPECT_FALSE(queue->take(0));
+}
+
+TEST_F(ChannelTest, CallbackChannelParksMessagesAtTheThresholds) {
+  struct Case {
+    const char* description;
+    ChannelBody message;
+    bool parked;
+  };
+  const Case cases[] = {
+      {"JSON of 8191 bytes", ChannelJson{jsonTextOfSize(8191)}, false},
+      {"JSON of 8192 bytes", ChannelJson{jsonTextOfSize(8192)}, true},
+      {"bytes: 1023", RawBytes{std::string(1023, 'b')}, false},
+      {"bytes: 1024", RawBytes{std::string(1024, 'b')}, true},
+  };
+  std::uint32_t nextDataId = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    platform.scripts.clear();
+    sendOnCallbackChannel(target, 7, c.message);
+    ASSERT_EQ(platform.scripts.size(), 1u);
+    if (c.parked) {
+      EXPECT_EQ(platform.scripts[0], fetchScript(nextDataId, "response"));
+      EXPECT_EQ(queue->take(nextDataId), c.message);
+      ++nextDataId;
+    } else {
+      EXPECT_TRUE(platform.scripts[0].starts_with("window.__SHELL_INTERNALS__.runCallback(7, "));
+    }
+  }
+}
+
+TEST_F(ChannelTest, PageChannelNumbersMessagesAndEndsWithTheNextIndex) {
+  {
+    PageChannel channel(target, 7);
+    const PageChannel copy = channel;
+    channel.send(ChannelJson{"1"});
+    copy.send(RawBytes{"\x01"});
+    channel.send(ChannelJson{jsonTextOfSize(8192)});
+    EXPECT_EQ(copy.callbackId(), 7u);
+  }
+  EXPECT_EQ(platform.scripts,
+            (std::vector<std::string>{
+                "window.__SHELL_INTERNALS__.runCallback(7, { message: 1, index: 0 })",
+                "window.__SHELL_INTERNALS__.runCallback(7, { message: new "
+                "Uint8Array([1]).buffer, index: 1 })",
+                fetchScript(0, "{ message: response, index: 2 }"),
+                "window.__SHELL_INTERNALS__.runCallback(7, { end: true, index: 3 })",
+            }));
+}
+
+TEST_F(ChannelTest, UnusedPageChannelEndsAtIndexZero) {
+  { PageChannel channel(target, 9); }
+  EXPECT_EQ(platform.scripts, std::vector<std::string>{
+                                  "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: "
+                                  "0 })"});
+}
+
+TEST(ChannelDataQueue, IssuesIdsFromZeroAndHandsEachBodyOutOnce) {
+  ChannelDataQueue queue;
+  EXPECT_EQ(queue.store(ChannelJson{"[1]"}), 0u);
+  EXPECT_EQ(queue.store(RawBytes{"ab"}), 1u);
+  EXPECT_EQ(queue.store(ChannelJson{"[3]"}), 2u);
+  EXPECT_EQ(queue.take(1), ChannelBody{RawBytes{"ab"}});
+  EXPECT_FALSE(queue.take(1));
+  EXPECT_EQ(queue.take(0), ChannelBody{ChannelJson{"[1]"}});
+  EXPECT_FALSE(queue.take(7));
+  EXPECT_EQ(queue.store(ChannelJson{"[4]"}), 3u);
+}
+
+TEST(ChannelDataQueue, ConcurrentStoresGetDistinctIds) {
+  ChannelDataQueue queue;
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 500;
+  std::vector<std::vector<std::uint32_t>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) ids[t].push_back(queue.store(RawBytes{}));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<std::uint32_t> distinct;
+  for (const auto& list : ids) {
+    for (auto id : list) {
+      distinct.insert(id);
+      EXPECT_TRUE(queue.take(id));
+    }
+  }
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kPerThread));
+}
+
+TEST(ChannelArgument, AcceptsOnlyTheChannelPrefixAndADecimalU32) {
+  struct Case {
+    nlohmann::json value;
+    std::optional<std::uint32_t> id;
+    const char* shown;  // how the failure quotes the value
+  };
+  const Case cases[] = {
+      {"__CHANNEL__:0", 0u, nullptr},
+      {"__CHANNEL__:3141592653", 3141592653u, nullptr},
+      {"__CHANNEL__:4294967295", 4294967295u, nullptr},
+      {"__CHANNEL__:007", 7u, nullptr},
+      {"__CHANNEL__:4294967296", std::nullopt, "__CHANNEL__:4294967296"},
+      {"__CHANNEL__:", std::nullopt, "__CHANNEL__:"},
+      {"__CHANNEL__:-1", std::nullopt, "__CHANNEL__:-1"},
+      {"__CHANNEL__:+1", std::nullopt, "__CHANNEL__:+1"},
+      {"__CHANNEL__:1x", std::nullopt, "__CHANNEL__:1x"},
+      {"__CHANNEL__: 1", std::nullopt, "__CHANNEL__: 1"},
+      {"__channel__:1", std::nullopt, "__channel__:1"},
+      {" __CHANNEL__:1", std::nullopt, " __CHANNEL__:1"},
+      {"", std::nullopt, ""},
+      {5, std::nullopt, "5"},
+      {nullptr, std::nullopt, "null"},
+      {nlohmann::json{{"id", 1}}, std::nullopt, R"({"id":1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    const auto result = readChannelArgument(c.value);
+    if (c.id) {
+      ASSERT_TRUE(result.ok()) << result.error().message;
+      EXPECT_EQ(*result, *c.id);
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().message, "invalid channel value `" + std::string(c.shown) +
+                                            "`, expected a string in the `__CHANNEL__:ID` format");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace marovel

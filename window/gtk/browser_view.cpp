@@ -1,0 +1,315 @@
+#include "window/gtk/browser_view.h"
+
+#include <glib/gstdio.h>
+#include <libsoup/soup.h>
+
+#include "app/gtk/glib_error.h"
+#include "app/gtk/ui_thread.h"
+#include "window/download_naming.h"
+#include "window/gtk/main_window.h"
+
+namespace marovel {
+namespace {
+
+Result<std::string> readBody(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return std::string();
+  std::string body;
+  char buffer[16384];
+  for (;;) {
+    g_autoptr(GError) error = nullptr;
+    gsize read = 0;
+    if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &read, nullptr, &error)) {
+      return toError(error, "cannot read the request body");
+    }
+    body.append(buffer, read);
+    if (read < sizeof buffer) return body;
+  }
+}
+
+Result<SchemeRequest> toSchemeRequest(WebKitURISchemeRequest* request) {
+  SchemeRequest record;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  record.method = method != nullptr ? method : "GET";
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (uri == nullptr) return Error{"request has no URL"};
+  record.url = uri;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      record.headers.emplace_back(name, value);
+    }
+  }
+  auto body = readBody(request);
+  if (!body) return body.error();
+  record.body = std::move(body).value();
+  return record;
+}
+
+void finishRequest(WebKitURISchemeRequest* request, const SchemeResponse& reply) {
+  g_autoptr(GBytes) bytes = g_bytes_new(reply.body.data(), reply.body.size());
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(reply.body.size()));
+  const char* reason = reply.reason.empty() ? nullptr : reply.reason.c_str();
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), reason);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : reply.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    }
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
+std::string downloadFolder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder != nullptr) return folder;
+  g_autofree gchar* fallback = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
+  return fallback;
+}
+
+}  // namespace
+
+BrowserView::BrowserView(std::string label, BrowserViewHooks hooks)
+    : label_(std::move(label)), hooks_(std::move(hooks)) {}
+
+BrowserView::~BrowserView() {
+  dropTarget_.reset();
+  if (view_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(view_, this);
+  }
+}
+
+Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window,
+                                                         const BrowserViewSetup& setup,
+                                                         BrowserViewHooks hooks) {
+  auto view = std::make_unique<BrowserView>(setup.options.label, std::move(hooks));
+  if (auto context = view->makeContext(setup); !context) {
+    return Error{"failed to create webview: " + context.error().message};
+  }
+  view->registerSchemes(setup);
+  view->makeView(setup);
+  view->addScripts(setup);
+  view->connectSignals();
+  if (setup.options.shellFileDropHandling) {
+    view->dropTarget_ =
+        std::make_unique<FileDropTarget>(GTK_WIDGET(view->view_), view->hooks_.dragEvent);
+  }
+  window.setContent(GTK_WIDGET(view->view_));
+  webkit_web_view_load_uri(view->view_, setup.options.startAddress.text.c_str());
+  if (setup.options.takeFocus) gtk_widget_grab_focus(GTK_WIDGET(view->view_));
+  return view;
+}
+
+Result<void> BrowserView::makeContext(const BrowserViewSetup& setup) {
+  GObjectPtr<WebKitWebsiteDataManager> manager;
+  if (setup.options.privateMode || !setup.options.profileFolder) {
+    manager = adoptGObject(setup.options.privateMode ? webkit_website_data_manager_new_ephemeral()
+                                                     : webkit_website_data_manager_new(nullptr));
+  } else {
+    const std::string base = setup.options.profileFolder->string();
+    const std::string cache = (*setup.options.profileFolder / "cache").string();
+    manager = adoptGObject(webkit_website_data_manager_new(
+        "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    const std::string cookies = (*setup.options.profileFolder / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  if (!manager) return Error{"cannot create the website data manager"};
+  if (setup.options.proxy) {
+    g_autoptr(WebKitNetworkProxySettings) proxy =
+        webkit_network_proxy_settings_new(setup.options.proxy->address().c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(manager.get(),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  }
+  context_ = adoptGObject(webkit_web_context_new_with_website_data_manager(manager.get()));
+  if (!setup.options.languages.empty()) {
+    std::vector<const char*> languages;
+    for (const auto& tag : setup.options.languages) languages.push_back(tag.c_str());
+    languages.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context_.get(), languages.data());
+  }
+  return success();
+}
+
+void BrowserView::registerSchemes(const BrowserViewSetup& setup) {
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  for (const auto& [scheme, handler] : setup.schemes) {
+    // The handler lives as long as the view; WebKit keeps only a pointer to it.
+    auto binding = std::make_unique<SchemeHandler>(
+        [label = setup.options.label, handler](const std::string&, SchemeRequest request,
+                                               SchemeResponder respond) {
+          handler(label, std::move(request), std::move(respond));
+        });
+    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest,
+                                           binding.get(), nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    schemeHandlers_.push_back(std::move(binding));
+  }
+}
+
+void BrowserView::makeView(const BrowserViewSetup& setup) {
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
+  if (setup.options.userAgent)
+    webkit_settings_set_user_agent(settings, setup.options.userAgent->c_str());
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_javascript(settings, setup.options.scriptingEnabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_autoptr(WebKitWebsitePolicies) policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  contentManager_ = adoptGObject(webkit_user_content_manager_new());
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
+      "user-content-manager", contentManager_.get(), "website-policies", policies, nullptr));
+}
+
+void BrowserView::addScripts(const BrowserViewSetup& setup) {
+  auto add = [this](const std::string& source, WebKitUserContentInjectedFrames frames) {
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                               nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_.get(), script);
+  };
+  add(setup.ipcDefinitionScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  // The bridge carries the invoke key. Child frames, which may be of any origin, get none of it:
+  // a frame without the key cannot forge a posted call in the top document's name.
+  for (const auto& script : setup.scripts) {
+    add(script.source, script.frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                          : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  }
+  scriptMessageConnection_ = SignalConnection(
+      contentManager_.get(), g_signal_connect(contentManager_.get(), "script-message-received::ipc",
+                                              G_CALLBACK(onScriptMessage), this));
+  webkit_user_content_manager_register_script_message_handler(contentManager_.get(), "ipc");
+}
+
+void BrowserView::connectSignals() {
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(view_, "close", G_CALLBACK(onClose), this);
+  g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(onZoomChanged), this);
+  g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<BrowserView*>(self)->view_ = nullptr;
+                   }),
+                   this);
+  downloadConnection_ = SignalConnection(
+      context_.get(),
+      g_signal_connect(context_.get(), "download-started", G_CALLBACK(onDownloadStarted), this));
+}
+
+void BrowserView::evaluateScript(const std::string& script) {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void BrowserView::onSchemeRequest(WebKitURISchemeRequest* request, gpointer handler) {
+  auto converted = toSchemeRequest(request);
+  if (!converted) {
+    finishRequest(
+        request,
+        SchemeResponse{
+            400, "Bad Request", {{"Content-Type", "text/plain"}}, converted.error().message});
+    return;
+  }
+  // The answer may come from a worker; WebKit must be answered on the UI thread.
+  auto held =
+      std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                              [](WebKitURISchemeRequest* r) { g_object_unref(r); });
+  SchemeResponder respond = [held](SchemeResponse reply) {
+    runOnUiThread([held, reply = std::move(reply)] { finishRequest(held.get(), reply); });
+  };
+  (*static_cast<SchemeHandler*>(handler))({}, std::move(converted).value(), std::move(respond));
+}
+
+void BrowserView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer self) {
+  auto* view = static_cast<BrowserView*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value) || view->view_ == nullptr || !view->hooks_.postedMessage) {
+    return;  // only text messages mean anything to the bridge
+  }
+  g_autofree gchar* text = jsc_value_to_string(value);
+  const char* uri = webkit_web_view_get_uri(view->view_);
+  view->hooks_.postedMessage(text, uri != nullptr ? uri : "");
+}
+
+gboolean BrowserView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) {
+  auto* view = static_cast<BrowserView*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);  // nothing opens a second window
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (view->hooks_.allowNavigation && !view->hooks_.allowNavigation(uri != nullptr ? uri : "")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;  // WebKit's default: go ahead
+}
+
+GtkWidget* BrowserView::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // window.open yields null and no window appears
+}
+
+void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self) {
+  auto* view = static_cast<BrowserView*>(self);
+  if (!view->hooks_.pageLoad) return;
+  const char* uri = webkit_web_view_get_uri(webView);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    view->hooks_.pageLoad(BrowserViewHooks::PageLoad::Started, uri != nullptr ? uri : "");
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    view->hooks_.pageLoad(BrowserViewHooks::PageLoad::Finished, uri != nullptr ? uri : "");
+  }
+}
+
+void BrowserView::onClose(WebKitWebView* webView, gpointer self) {
+  // The page closed itself: the view goes, the window it sat in stays.
+  auto* view = static_cast<BrowserView*>(self);
+  view->dropTarget_.reset();
+  gtk_widget_destroy(GTK_WIDGET(webView));
+}
+
+void BrowserView::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
+}
+
+gboolean BrowserView::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+  const std::string folder = downloadFolder();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  const std::string name = firstFreeName(safeDownloadName(suggested != nullptr ? suggested : ""),
+                                         [&folder](const std::string& candidate) {
+                                           g_autofree gchar* path = g_build_filename(
+                                               folder.c_str(), candidate.c_str(), nullptr);
+                                           return g_file_test(path, G_FILE_TEST_EXISTS) != FALSE;
+                                         });
+  g_autofree gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+  g_autofree gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  return TRUE;
+}
+
+void BrowserView::onZoomChanged(GObject* view, GParamSpec*, gpointer) {
+  // The page stays at 100 %: nothing the user presses or pinches may zoom it.
+  if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0) {
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
+  }
+}
+
+}  // namespace marovel
