@@ -53,7 +53,7 @@ struct DefaultArgumentReader<nlohmann::json> {
 };
 
 // A command's arguments, taken from the call body by their camel-case keys ("eventId"). The
-// failures carry the texts the calling page receives.
+// failures carry the texts the calling page receives. Borrows the body, which must outlive it.
 class CommandArguments {
  public:
   CommandArguments(std::string command, const InvokeBody& body);

@@ -1,0 +1,383 @@
+// The page scripts in a real WebKitGTK view, talking to the real receiver.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/url.h"
+#include "bridge/command_arguments.h"
+#include "tests/support/bridge_page.h"
+
+namespace marovel {
+namespace {
+
+using nlohmann::json;
+using testing::BridgePage;
+
+constexpr char kRemotePage[] = "http://127.0.0.2:47700/";
+
+// Commands of POST requests the scheme received, in arrival order.
+std::vector<std::string> schemeCommands(const BridgePage& page) {
+  std::vector<std::string> commands;
+  constexpr std::string_view prefix = "ipc://localhost/";
+  for (const auto& request : page.schemeRequests) {
+    if (request.method != "POST") continue;
+    commands.push_back(percentDecodeLossy(std::string_view(request.url).substr(prefix.size())));
+  }
+  return commands;
+}
+
+std::string failureOf(const Result<json>& result) {
+  return result ? "<settled with " + result->dump() + ">" : result.error().message;
+}
+
+// Answers with what it received: the body and any content type for JSON, the bytes
+// themselves for a bytes body, and the X-Trace header when there is one.
+Module echoModule() {
+  Module module;
+  module.name = "echo";
+  module.commands = {"echo"};
+  module.run = [](CommandCall call) {
+    if (const auto* bytes = std::get_if<RawBytes>(&call.body)) {
+      call.responder.respond(InvokeSuccessBytes{bytes->bytes});
+      return;
+    }
+    const std::string* contentType = findHeader(call.headers, "Content-Type");
+    json answer = {{"body", std::get<json>(call.body)}};
+    if (contentType != nullptr) answer["contentType"] = *contentType;
+    if (const auto* trace = findHeader(call.headers, "X-Trace")) answer["trace"] = *trace;
+    call.responder.respond(InvokeSuccessJson{answer.dump()});
+  };
+  return module;
+}
+
+BridgePage::Options echoOptions() {
+  BridgePage::Options options;
+  options.extraModules.push_back(echoModule());
+  options.grants.allow["plugin:echo|echo"] = {
+      GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
+  return options;
+}
+
+TEST(PageScripts, BridgeObjectHasItsMembersReadOnlyAndTheKeyNowhere) {
+  BridgePage page({});
+  page.load("<p>page</p>");
+  auto members = page.run(R"(
+    const internals = window.__SHELL_INTERNALS__;
+    const added = ['metadata', 'postMessage', '__SHELL_PATTERN__', 'ipc', 'convertFileSrc',
+                   'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'invoke'];
+    const descriptors = {};
+    for (const name of added) {
+      const d = Object.getOwnPropertyDescriptor(internals, name);
+      descriptors[name] = d ? [d.writable, d.enumerable, d.configurable] : null;
+    }
+    const isShell = Object.getOwnPropertyDescriptor(window, 'isShell');
+    const texts = Object.getOwnPropertyNames(internals).map((n) => String(internals[n]));
+    return {
+      keys: Object.keys(internals),
+      descriptors,
+      isShell: [isShell.value, isShell.writable, isShell.configurable],
+      metadata: internals.metadata,
+      pattern: internals.__SHELL_PATTERN__,
+      patternFrozen: Object.isFrozen(internals.__SHELL_PATTERN__),
+      ipcFrozen: Object.isFrozen(internals.ipc),
+      windowIpcFrozen: Object.isFrozen(window.ipc),
+      path: internals.plugins.path,
+      callbacksIsMap: internals.callbacks instanceof Map,
+      unregisterListener: typeof window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener,
+      deliver: typeof window.__internal_unstable_listeners_function_id__,
+      fileSrc: [internals.convertFileSrc('/tmp/a b#c'), internals.convertFileSrc('x|y', 'ipc')],
+      keyShown: JSON.stringify(texts).includes('Hd5$xQ0v') ||
+                JSON.stringify(window.__SHELL_INTERNALS__).includes('Hd5$xQ0v'),
+    };
+  )");
+  ASSERT_TRUE(members.ok()) << members.error().message;
+  const json readOnly = {false, false, false};
+  EXPECT_EQ((*members)["keys"], json({"plugins"}));
+  for (const auto& [name, descriptor] : (*members)["descriptors"].items()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(descriptor, readOnly);
+  }
+  EXPECT_EQ((*members)["isShell"], json({true, false, false}));
+  EXPECT_EQ((*members)["metadata"],
+            json::parse(R"({"currentWindow":{"label":"main"},"currentWebview":{"label":"main"}})"));
+  EXPECT_EQ((*members)["pattern"], json({{"pattern", "brownfield"}}));
+  EXPECT_TRUE((*members)["patternFrozen"]);
+  EXPECT_TRUE((*members)["ipcFrozen"]);
+  EXPECT_TRUE((*members)["windowIpcFrozen"]);
+  EXPECT_EQ((*members)["path"], json({{"sep", "/"}, {"delimiter", ":"}}));
+  EXPECT_TRUE((*members)["callbacksIsMap"]);
+  EXPECT_EQ((*members)["unregisterListener"], "function");
+  EXPECT_EQ((*members)["deliver"], "function");
+  EXPECT_EQ((*members)["fileSrc"],
+            json({"asset://localhost/%2Ftmp%2Fa%20b%23c", "ipc://localhost/x%7Cy"}));
+  EXPECT_FALSE((*members)["keyShown"]);
+}
+
+TEST(PageScripts, CallsTravelByTheSchemeAndSettleWithTheShellsAnswer) {
+  struct Case {
+    const char* page;
+    const char* cmd;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:47700/login", "plugin:window|set_title",
+       "Command plugin:window|set_title not allowed by ACL"},
+      {"http://127.0.0.1:47700/deals", "save_deal", "Command save_deal not found"},
+      {kRemotePage, "save_deal", "Command save_deal not allowed by ACL"},
+      {kRemotePage, "plugin:event|listen", "Command plugin:event|listen not allowed by ACL"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(std::string(testCase.cmd) + " from " + testCase.page);
+    BridgePage::Options options;
+    options.pageUrl = testCase.page;
+    BridgePage page(options);
+    page.load("<p>page</p>");
+    const auto result = page.run("return window.__SHELL_INTERNALS__.invoke('" +
+                                 std::string(testCase.cmd) + "', { title: 'Deals' });");
+    EXPECT_EQ(failureOf(result), testCase.expected);
+    EXPECT_EQ(schemeCommands(page), std::vector<std::string>{testCase.cmd});
+    EXPECT_TRUE(page.postedMessages.empty());
+  }
+}
+
+TEST(PageScripts, AFailedSchemeRequestIsPostedOnceAndLaterCallsArePosted) {
+  BridgePage page({});
+  page.load("<p>page</p>");
+  page.failNextSchemePosts = 1;
+  const auto first =
+      page.run("return window.__SHELL_INTERNALS__.invoke('plugin:window|set_title', { a: 1 });");
+  EXPECT_EQ(failureOf(first), "Command plugin:window|set_title not allowed by ACL");
+
+  ASSERT_EQ(schemeCommands(page), std::vector<std::string>{"plugin:window|set_title"});
+  ASSERT_EQ(page.postedMessages.size(), 1u);
+  const json posted = json::parse(page.postedMessages[0]);
+  const SchemeRequest* failed = nullptr;
+  for (const auto& request : page.schemeRequests) {
+    if (request.method == "POST") failed = &request;
+  }
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(posted["cmd"], "plugin:window|set_title");
+  EXPECT_EQ(std::to_string(posted["callback"].get<std::uint32_t>()),
+            *findHeader(failed->headers, "Shell-Callback"));
+  EXPECT_EQ(std::to_string(posted["error"].get<std::uint32_t>()),
+            *findHeader(failed->headers, "Shell-Error"));
+  EXPECT_EQ(posted["payload"], json({{"a", 1}}));
+  EXPECT_EQ(posted["options"]["customProtocolIpcBlocked"], true);
+  EXPECT_EQ(posted["__SHELL_INVOKE_KEY__"], "Hd5$xQ0v[7rM.Zw!k2Lp");
+
+  const auto second = page.run("return window.__SHELL_INTERNALS__.invoke('save_deal');");
+  EXPECT_EQ(failureOf(second), "Command save_deal not found");
+  EXPECT_EQ(schemeCommands(page).size(), 1u);
+  EXPECT_EQ(page.postedMessages.size(), 2u);
+}
+
+TEST(PageScripts, PayloadsAreEncodedByKind) {
+  struct Case {
+    const char* payload;  // a JavaScript expression; empty: no payload argument
+    json expected;
+  };
+  const Case cases[] = {
+      {"", {{"contentType", "application/json"}, {"body", json::object()}}},
+      {"{ a: 1, b: 'x' }", {{"contentType", "application/json"}, {"body", {{"a", 1}, {"b", "x"}}}}},
+      {"new Map([['k', 1], ['m', new Map([['n', true]])]])",
+       {{"contentType", "application/json"}, {"body", {{"k", 1}, {"m", {{"n", true}}}}}}},
+      {"{ bytes: new Uint8Array([1, 2, 255]) }",
+       {{"contentType", "application/json"}, {"body", {{"bytes", {1, 2, 255}}}}}},
+      {"{ buffer: new Uint8Array([7, 8]).buffer }",
+       {{"contentType", "application/json"}, {"body", {{"buffer", {7, 8}}}}}},
+      {"{ value: { __SHELL_TO_IPC_KEY__() { return 'converted'; } } }",
+       {{"contentType", "application/json"}, {"body", {{"value", "converted"}}}}},
+      {"new Uint8Array([1, 2, 3])", {{"bytes", {1, 2, 3}}}},
+      {"new Uint8Array([0, 9]).buffer", {{"bytes", {0, 9}}}},
+      {"new DataView(new Uint8Array([5]).buffer)", {{"bytes", {5}}}},
+      // A plain array goes as a raw body too, which the browser sends as its text.
+      {"[1, 2, 3]", {{"bytes", {'1', ',', '2', ',', '3'}}}},
+  };
+  BridgePage page(echoOptions());
+  page.load("<p>page</p>");
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.payload);
+    const std::string argument = *testCase.payload ? std::string(", ") + testCase.payload : "";
+    const auto result =
+        page.run("const r = await window.__SHELL_INTERNALS__.invoke('plugin:echo|echo'" + argument +
+                 ");"
+                 "return r instanceof ArrayBuffer ? { bytes: Array.from(new Uint8Array(r)) } : r;");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(*result, testCase.expected);
+  }
+  EXPECT_TRUE(page.postedMessages.empty());
+}
+
+TEST(PageScripts, CallerHeadersTravelButCannotReplaceTheBridgeHeaders) {
+  BridgePage page(echoOptions());
+  page.load("<p>page</p>");
+  const auto result = page.run(R"(
+    return window.__SHELL_INTERNALS__.invoke('plugin:echo|echo', { a: 1 }, {
+      headers: { 'X-Trace': 'on', 'Content-Type': 'text/plain', 'Shell-Invoke-Key': 'forged' },
+    });
+  )");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ((*result)["trace"], "on");
+  EXPECT_EQ((*result)["contentType"], "application/json");
+  EXPECT_TRUE(page.errorLines.empty());
+}
+
+TEST(PageScripts, PostedPayloadsUseTheSameEncoding) {
+  BridgePage page(echoOptions());
+  page.load("<p>page</p>");
+  page.failNextSchemePosts = 1;
+  const auto result = page.run(R"(
+    return window.__SHELL_INTERNALS__.invoke('plugin:echo|echo',
+        { m: new Map([['k', new Uint8Array([1, 2])]]), raw: new Uint8Array([3]).buffer },
+        { headers: { 'X-Trace': 'posted' } });
+  )");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ((*result)["body"], json::parse(R"({"m":{"k":[1,2]},"raw":[3]})"));
+  EXPECT_EQ((*result)["trace"], "posted");
+  EXPECT_EQ(page.postedMessages.size(), 1u);
+}
+
+TEST(PageScripts, WrongKeyGetsNoAnswerAndOneErrorLineWithoutTheKey) {
+  BridgePage::Options options;
+  options.scriptKey = "0000000000aaaaaaaaaa";
+  BridgePage page(options);
+  page.load("<p>page</p>");
+  ASSERT_TRUE(page.run(R"(
+    window.settled = 'no';
+    window.__SHELL_INTERNALS__.invoke('save_deal').then(
+        () => { window.settled = 'resolved'; }, (e) => { window.settled = 'rejected: ' + e; });
+  )")
+                  .ok());
+  page.waitFor([&] { return !page.errorLines.empty(); }, "the key mismatch to be reported");
+  EXPECT_EQ(page.droppedSchemeRequests(), 1);
+  // A round trip through the page after the drop: nothing has reached the call's callbacks.
+  EXPECT_EQ(*page.run("return window.settled;"), "no");
+  ASSERT_EQ(page.errorLines.size(), 1u);
+  EXPECT_EQ(page.errorLines[0],
+            "__SHELL_INVOKE_KEY__ expected <redacted> but received 0000000000aaaaaaaaaa");
+  EXPECT_TRUE(page.postedMessages.empty());
+}
+
+TEST(PageScripts, DragRegionsStartMovesOnlyWhereThePageMarkedThem) {
+  struct Case {
+    const char* html;  // the element with id "t" gets the mouse-down
+    int button;
+    int detail;
+    const char* command;  // empty: no drag
+  };
+  const Case cases[] = {
+      {R"(<div id="t" data-shell-drag-region></div>)", 0, 1, "plugin:window|start_dragging"},
+      {R"(<div id="t" data-shell-drag-region></div>)", 0, 2,
+       "plugin:window|internal_toggle_maximize"},
+      {R"(<div id="t" data-shell-drag-region></div>)", 0, 3, ""},
+      {R"(<div id="t" data-shell-drag-region></div>)", 2, 1, ""},
+      {R"(<div id="t" data-shell-drag-region="true"></div>)", 0, 1, "plugin:window|start_dragging"},
+      {R"(<div data-shell-drag-region><span id="t">x</span></div>)", 0, 1, ""},
+      {R"(<div data-shell-drag-region="deep"><span id="t">x</span></div>)", 0, 1,
+       "plugin:window|start_dragging"},
+      {R"(<div data-shell-drag-region="deep"><button id="t">b</button></div>)", 0, 1, ""},
+      {R"(<div data-shell-drag-region="deep"><div><a id="t" href="#">a</a></div></div>)", 0, 1, ""},
+      {R"(<div data-shell-drag-region="deep"><button id="t" data-shell-drag-region>b</button></div>)",
+       0, 1, "plugin:window|start_dragging"},
+      {R"(<div data-shell-drag-region="deep"><div data-shell-drag-region="false"><span id="t">x</span></div></div>)",
+       0, 1, ""},
+      {R"(<div data-shell-drag-region="deep"><span id="t" role="button">x</span></div>)", 0, 1, ""},
+      {R"(<div data-shell-drag-region="deep"><span id="t" role="note">x</span></div>)", 0, 1,
+       "plugin:window|start_dragging"},
+      {R"(<div data-shell-drag-region="deep"><span id="t" tabindex="-1">x</span></div>)", 0, 1,
+       "plugin:window|start_dragging"},
+      {R"(<div data-shell-drag-region="deep"><span id="t" tabindex="0">x</span></div>)", 0, 1, ""},
+      {R"(<div data-shell-drag-region="deep"><span id="t" contenteditable="false">x</span></div>)",
+       0, 1, "plugin:window|start_dragging"},
+      {R"(<div data-shell-drag-region="deep"><span id="t" contenteditable>x</span></div>)", 0, 1,
+       ""},
+      {R"(<div data-shell-drag-region="deep"><svg id="t" width="10" height="10"></svg></div>)", 0,
+       1, "plugin:window|start_dragging"},
+      {R"(<div data-shell-drag-region="sideways"><span id="t">x</span></div>)", 0, 1, ""},
+      {R"(<span id="t">x</span>)", 0, 1, ""},
+  };
+  BridgePage page({});
+  page.load("<body></body>");
+  std::size_t expectedCalls = 0;
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(std::string(testCase.html) + " button " + std::to_string(testCase.button) +
+                 " detail " + std::to_string(testCase.detail));
+    const std::string script = "document.body.innerHTML = " + json(testCase.html).dump() + ";" +
+                               R"(
+      const internals = window.__SHELL_INTERNALS__;
+      const before = internals.callbacks.size;
+      const event = new MouseEvent('mousedown', { bubbles: true, cancelable: true,
+          composed: true, button: )" +
+                               std::to_string(testCase.button) +
+                               ", detail: " + std::to_string(testCase.detail) + R"( });
+      const notCancelled = document.getElementById('t').dispatchEvent(event);
+      return { prevented: !notCancelled, calls: (internals.callbacks.size - before) / 2 };
+    )";
+    const auto result = page.run(script);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    const bool drags = *testCase.command != '\0';
+    EXPECT_EQ((*result)["prevented"], drags);
+    EXPECT_EQ((*result)["calls"], drags ? 1 : 0);
+    if (!drags) continue;
+    ++expectedCalls;
+    page.waitFor([&] { return schemeCommands(page).size() == expectedCalls; },
+                 "the drag command to reach the shell");
+    ASSERT_EQ(schemeCommands(page).size(), expectedCalls);
+    EXPECT_EQ(schemeCommands(page).back(), testCase.command);
+  }
+}
+
+TEST(PageScripts, CallbacksAreOneShotAndAMissingIdOnlyWarns) {
+  BridgePage page({});
+  page.load("<p>page</p>");
+  const auto result = page.run(R"(
+    const internals = window.__SHELL_INTERNALS__;
+    const warnings = [];
+    console.warn = (...args) => warnings.push(args.join(' '));
+    const seen = [];
+    const once = internals.transformCallback((data) => seen.push(['once', data]), true);
+    const many = internals.transformCallback((data) => seen.push(['many', data]));
+    internals.runCallback(once, 1);
+    internals.runCallback(once, 2);
+    internals.runCallback(many, 3);
+    internals.runCallback(many, 4);
+    internals.unregisterCallback(many);
+    internals.runCallback(many, 5);
+    return { seen, warnings: warnings.length, named: warnings[0].includes(String(once)),
+             ids: [typeof once, once >= 0 && once <= 0xFFFFFFFF, once !== many] };
+  )");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ((*result)["seen"], json::parse(R"([["once",1],["many",3],["many",4]])"));
+  EXPECT_EQ((*result)["warnings"], 2);
+  EXPECT_TRUE((*result)["named"]);
+  EXPECT_EQ((*result)["ids"], json({"number", true, true}));
+}
+
+TEST(PageScripts, EventDeliveryReachesListedListenersWithTheirOwnIds) {
+  BridgePage page({});
+  page.load("<p>page</p>");
+  const auto result = page.run(R"(
+    const internals = window.__SHELL_INTERNALS__;
+    const received = [];
+    const handler = internals.transformCallback((e) => received.push([e.event, e.payload, e.id]));
+    const table = Object.create(null);
+    table['shell://resize'] = Object.create(null);
+    table['shell://resize'][4] = { target: { kind: 'Any' }, handlerId: handler };
+    table['shell://resize'][9] = { target: { kind: 'Any' }, handlerId: handler };
+    window['__internal_unstable_listeners_object_id__'] = table;
+    const deliver = window['__internal_unstable_listeners_function_id__'];
+    deliver({ event: 'shell://resize', payload: { width: 1 } }, [4, 7, 9]);
+    deliver({ event: 'shell://move', payload: null }, [4]);
+    window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('shell://resize', 4);
+    window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('shell://blur', 1);
+    return { received, handlerLeft: internals.callbacks.has(handler) };
+  )");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ((*result)["received"],
+            json::parse(R"([["shell://resize",{"width":1},4],["shell://resize",{"width":1},9]])"));
+  EXPECT_FALSE((*result)["handlerLeft"]);
+}
+
+}  // namespace
+}  // namespace marovel
