@@ -23,16 +23,29 @@ std::string currentThreadName() {
   return name;
 }
 
-void fatalStop(std::string_view text) {
-  const std::string line = fatalStopLine(currentThreadName(), text);
-  // write(2) rather than stdio: nothing buffered may be lost, and no locks are taken.
+namespace {
+
+// write(2) rather than stdio: nothing buffered may be lost, and no locks are taken.
+void writeToStandardError(const std::string& line) {
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
+}
+
+}  // namespace
+
+void fatalStop(std::string_view text) {
+  writeToStandardError(fatalStopLine(currentThreadName(), text));
   std::_Exit(kFatalStopStatus);
+}
+
+void settingsLostStop(std::string_view settingsThreadName) {
+  writeToStandardError("thread '" + std::string(settingsThreadName) +
+                       "' panicked: the generated settings context panicked during creation\n");
+  std::_Exit(kSettingsLostStatus);
 }
 
 }  // namespace marovel

@@ -21,4 +21,7 @@ std::string currentThreadName();
 // once: no exit handlers, no clean-up.
 [[noreturn]] void fatalStop(std::string_view text);
 
+// The settings thread ended without handing over the record: one line, then status 101.
+[[noreturn]] void settingsLostStop(std::string_view settingsThreadName);
+
 }  // namespace marovel

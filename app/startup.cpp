@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
 
@@ -39,13 +37,7 @@ ApplicationSettings assembleSettings(const BuildVariant& variant) {
     return record;
   });
   if (!produced) fatalStop(produced.error().message);
-  if (!produced.value()) {
-    const std::string line = std::string("thread '") + kSettingsThreadName +
-                             "' panicked: the generated settings context panicked during "
-                             "creation\n";
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-    std::_Exit(kSettingsLostStatus);
-  }
+  if (!produced.value()) settingsLostStop(kSettingsThreadName);
   return std::move(*produced.value());
 }
 

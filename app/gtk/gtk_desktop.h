@@ -9,6 +9,7 @@
 #include "app/build_variant.h"
 #include "app/desktop_backend.h"
 #include "app/shell_platform.h"
+#include "app/worker_pool.h"
 #include "bridge/bridge_receiver.h"
 #include "bridge/permission_gate.h"
 #include "bridge/script_assembly.h"
@@ -55,6 +56,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   int exitStatus_ = 0;
   bool quitting_ = false;
   std::unique_ptr<ThemeMonitor> themes_;
+  WorkerPool workers_;  // starts its threads with the first task
   std::unique_ptr<PermissionGate> gate_;
   std::unique_ptr<BridgeReceiver> bridge_;
   std::map<std::string, WindowEntry> windows_;

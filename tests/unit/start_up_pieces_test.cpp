@@ -31,6 +31,12 @@ TEST(FatalStop, StopsTheProcessWithTheFatalStatusAndNoExitHandlers) {
       "^main: Failed to setup app: window creation failed\n$");
 }
 
+TEST(FatalStop, LostSettingsEndTheProcessWithStatus101AndOneLine) {
+  EXPECT_EXIT(settingsLostStop(kSettingsThreadName), testing::ExitedWithCode(kSettingsLostStatus),
+              "^thread 'settings-ctx' panicked: the generated settings context panicked during "
+              "creation\n$");
+}
+
 TEST(SettingsThread, RunsOnANamedThreadWithAnEightMebibyteStack) {
   std::string name;
   std::size_t stack = 0;
