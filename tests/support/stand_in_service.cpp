@@ -59,6 +59,13 @@ Result<void> StandInService::steerLoginTo(std::string_view target) {
   return success();
 }
 
+Result<void> StandInService::release(std::string_view name) {
+  auto reply = fetch(HttpRequest::post("/control/release", std::string(name)));
+  if (!reply) return reply.error();
+  if (reply->status != 204) return Error{"the stand-in refused the release: " + reply->body};
+  return success();
+}
+
 Result<nlohmann::json> StandInService::waitForReport(std::string_view name,
                                                      std::chrono::milliseconds timeout) {
   std::string target = "/control/reports?wait=" + encodeQueryValue(name) +

@@ -42,6 +42,8 @@ class StandInService {
   // "userAgent"}.
   Result<nlohmann::json> waitForReport(std::string_view name,
                                        std::chrono::milliseconds timeout = kDefaultWait);
+  // Pages waiting on GET /await?name=<name> go on.
+  Result<void> release(std::string_view name);
   // Every request a page made, oldest first: {"method", "target", "host", "userAgent",
   // "cookie", "origin"}.
   Result<nlohmann::json> requests();

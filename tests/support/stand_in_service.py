@@ -23,6 +23,21 @@ Pages (what the program's browser view loads):
   GET  /title?to=TEXT      sets document.title and reports "title" once the change is painted
   GET  /hold?name=N        a response that never ends; when the page drops it, the stand-in
                            itself files the report "gone-N"
+  GET  /await?name=N       answers only once the test released N (POST /control/release), or
+                           408 after `timeout` ms (default 30000): lets a page wait for the test
+  GET  /invoke?name=N&calls=JSON  runs each call of the JSON list [{"cmd", "payload", "options"}]
+                           through __SHELL_INTERNALS__.invoke, one after the other, and reports N
+                           with every outcome ({"outcome": "ok"|"err", "value"}) in order. With
+                           csp=1 a Content-Security-Policy keeps the page from reaching the
+                           bridge scheme, so the bridge must post its calls; rounds=K reloads the
+                           page, with a callback left registered, until it has run K times,
+                           reporting "N-1" ... "N-K"; next=URL is where the page goes after its
+                           last report
+  GET  /forged-calls       posts a call with a wrong invoke key and sends one to the bridge scheme
+                           directly, reports "forged-sent", waits for the release "forged-dropped",
+                           then makes one real call and reports "forged" with what settled
+  GET  /sandboxed-frame    a sandboxed srcdoc frame (origin "null") looks at its bridge and calls
+                           the bridge scheme directly; reports "sandboxed-frame" with what it saw
   POST /report             {"name": ..., "data": ...} from a page's script
 
 Test side (never recorded as page requests):
@@ -30,6 +45,7 @@ Test side (never recorded as page requests):
   GET  /control/reports?wait=NAME&timeout=MS   the first report called NAME, waiting up to MS
                                                for it; 408 when none came
   GET  /control/requests       every page request so far, oldest first
+  POST /control/release        body: a name; pages waiting on GET /await?name=NAME go on
 
 The page on http://localhost:<port>/ is another origin than http://127.0.0.1:<port>/ although the
 same server answers both.
@@ -58,6 +74,11 @@ async function report(name, data) {
     headers: {'Content-Type': 'application/json'},
     body: JSON.stringify({name: name, page: location.href, data: data}),
   });
+}
+function settle(promise) {
+  return promise.then(
+    (value) => ({outcome: 'ok', value: value}),
+    (value) => ({outcome: 'err', value: value instanceof Error ? String(value) : value}));
 }
 function pageState() {
   const storage = {};
@@ -97,6 +118,7 @@ class Service:
         self.login_targets = collections.deque()
         self.requests = []
         self.reports = []
+        self.released = set()
         self.sessions = itertools.count(1)
         self.stopping = threading.Event()
 
@@ -116,6 +138,15 @@ class Service:
                 if left <= 0:
                     return None
                 self.lock.wait(left)
+
+    def release(self, name):
+        with self.lock:
+            self.released.add(name)
+            self.lock.notify_all()
+
+    def wait_for_release(self, name, timeout):
+        with self.lock:
+            return self.lock.wait_for(lambda: name in self.released, timeout)
 
 
 SERVICE = Service()
@@ -185,6 +216,10 @@ class Handler(BaseHTTPRequestHandler):
             "/close-self": self.close_self,
             "/title": self.title,
             "/hold": self.hold,
+            "/await": self.await_release,
+            "/invoke": self.invoke,
+            "/forged-calls": self.forged_calls,
+            "/sandboxed-frame": self.sandboxed_frame,
         }
         route = routes.get(path)
         if route is None:
@@ -312,6 +347,127 @@ requestAnimationFrame(() => requestAnimationFrame(() =>
         if not SERVICE.stopping.is_set():
             SERVICE.add_report({"name": "gone-" + name, "data": {}, "host": self.headers["Host"]})
 
+    def await_release(self, _, query):
+        name = query.get("name", "")
+        timeout = int(query.get("timeout", "30000")) / 1000.0
+        if not SERVICE.wait_for_release(name, timeout):
+            return self.send(408, b"not released\n", "text/plain")
+        self.send(200, b"released\n", "text/plain")
+
+    def invoke(self, _, query):
+        name = query.get("name", "invoke")
+        try:
+            calls = json.loads(query.get("calls", "[]"))
+        except ValueError:
+            return self.send(400, b"calls must be JSON\n", "text/plain")
+        rounds = int(query.get("rounds", "1"))
+        headers = []
+        if query.get("csp") == "1":
+            # The page itself may still report: only its own origin stays reachable.
+            headers.append(("Content-Security-Policy", "connect-src 'self'"))
+        script = f"""(async () => {{
+  const name = {js_string(name)};
+  const calls = {json.dumps(calls)};
+  const rounds = {rounds};
+  const next = {js_string(query.get("next", ""))};
+  const roundKey = 'invoke-round:' + name;
+  const round = Number(sessionStorage.getItem(roundKey) || '0') + 1;
+  sessionStorage.setItem(roundKey, String(round));
+  const blocked = [];
+  document.addEventListener('securitypolicyviolation', (e) => blocked.push(e.blockedURI));
+  const internals = window.__SHELL_INTERNALS__;
+  const callbacksAtStart = internals.callbacks.size;
+  const outcomes = [];
+  for (const call of calls) {{
+    outcomes.push(await settle(internals.invoke(call.cmd, call.payload, call.options)));
+  }}
+  await report(rounds > 1 ? name + '-' + round : name, {{
+    outcomes: outcomes,
+    blocked: blocked,
+    callbacksAtStart: callbacksAtStart,
+    callbacksAtEnd: internals.callbacks.size,
+    origin: location.origin,
+  }});
+  if (round < rounds) {{
+    // A callback still registered and a call still on its way when the page goes: the
+    // reloaded page must inherit neither.
+    internals.transformCallback(() => {{}});
+    internals.invoke('foo');
+    location.reload();
+  }} else if (next) {{
+    location.assign(next);
+  }}
+}})();"""
+        self.send(200, page("Invoke", "<p>Calling the shell.</p>", script), headers=headers)
+
+    def forged_calls(self, *_):
+        script = """(async () => {
+  const internals = window.__SHELL_INTERNALS__;
+  // Callback ids the forged message names: anything the shell sent back would land here.
+  const settled = [];
+  internals.callbacks.set(1, (value) => settled.push({id: 1, value: value}));
+  internals.callbacks.set(2, (value) => settled.push({id: 2, value: value}));
+  window.ipc.postMessage(JSON.stringify({cmd: 'foo', callback: 1, error: 2, payload: {},
+                                         options: {}, __SHELL_INVOKE_KEY__: 'wrong'}));
+  let scheme = 'no answer';
+  fetch('ipc://localhost/foo', {
+    method: 'POST',
+    headers: {'Content-Type': 'application/json', 'Shell-Callback': '3', 'Shell-Error': '4',
+              'Shell-Invoke-Key': 'forged-scheme-key'},
+    body: '{}',
+  }).then(
+    async (response) => { scheme = {status: response.status, body: await response.text()}; },
+    (failure) => { scheme = {rejected: String(failure)}; });
+  await report('forged-sent', {});
+  const released = await fetch('/await?name=forged-dropped');
+  // A real call after the forged ones: once it settles, anything sent back to them has arrived.
+  const real = await settle(internals.invoke('foo'));
+  await report('forged', {released: released.status, settled: settled, scheme: scheme,
+                          real: real});
+})();"""
+        self.send(200, page("Forged calls", "<p>Forging.</p>", script))
+
+    def sandboxed_frame(self, *_):
+        frame_script = """
+const seen = {
+  origin: self.origin,
+  hasInternals: '__SHELL_INTERNALS__' in window,
+  isShell: 'isShell' in window,
+  ipcType: typeof window.ipc,
+};
+try {
+  window.ipc.postMessage('{}');
+  seen.postMessage = 'returned';
+} catch (failure) {
+  seen.postMessage = 'threw: ' + failure.message;
+}
+fetch('ipc://localhost/foo', {
+  method: 'POST',
+  headers: {'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2',
+            'Shell-Invoke-Key': 'not-the-key'},
+  body: '{}',
+}).then(
+  async (response) => {
+    seen.status = response.status;
+    seen.contentType = response.headers.get('Content-Type');
+    seen.body = await response.text();
+  },
+  (failure) => { seen.rejected = String(failure); },
+).then(() => parent.postMessage(seen, '*'));
+"""
+        frame = f"<!DOCTYPE html><html><body><script>{frame_script}</script></body></html>"
+        # Its origin is "null", so the frame cannot report to the stand-in itself: the page,
+        # listening before the frame exists, reports for it.
+        listener = """window.addEventListener('message', (event) => {
+  report('sandboxed-frame', {frame: event.data, top: {
+    hasInternals: '__SHELL_INTERNALS__' in window,
+    ipcType: typeof window.ipc,
+  }});
+});"""
+        body = f"""<script>{listener}</script>
+<iframe sandbox="allow-scripts" srcdoc="{html.escape(frame)}"></iframe>"""
+        self.send(200, page("Sandboxed frame", body, ""))
+
     def take_report(self):
         try:
             report = json.loads(self.body() or b"{}")
@@ -346,6 +502,12 @@ requestAnimationFrame(() => requestAnimationFrame(() =>
                 return self.send(400, b"a target is needed\n", "text/plain")
             with SERVICE.lock:
                 SERVICE.login_targets.append(target)
+            return self.send(204)
+        if path == "/control/release":
+            name = self.body().decode().strip()
+            if not name:
+                return self.send(400, b"a name is needed\n", "text/plain")
+            SERVICE.release(name)
             return self.send(204)
         return self.send(404, b"no such control\n", "text/plain")
 
