@@ -22,9 +22,9 @@ struct PageOrigin {
 
 // What classification needs to know about the application.
 struct OriginContext {
-  std::optional<Url> frontendAddress;      // the base of the application's own pages
-  std::string localOriginScheme;           // scheme of the local application origin
-  bool useHttpsScheme = false;             // the local origin is served as https://S.localhost
+  std::optional<Url> frontendAddress;           // the base of the application's own pages
+  std::string localOriginScheme;                // scheme of the local application origin
+  bool useHttpsScheme = false;                  // the local origin is served as https://S.localhost
   std::vector<std::string> applicationSchemes;  // custom schemes the application registers
 };
 

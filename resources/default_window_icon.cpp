@@ -268,8 +268,7 @@ constexpr std::uint8_t kPixels[4096] = {
 };
 // clang-format on
 
-constexpr RgbaImage kDefaultWindowIcon{kPixels, kDefaultWindowIconSize,
-                                       kDefaultWindowIconSize};
+constexpr RgbaImage kDefaultWindowIcon{kPixels, kDefaultWindowIconSize, kDefaultWindowIconSize};
 
 }  // namespace
 

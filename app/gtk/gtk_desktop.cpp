@@ -132,15 +132,15 @@ Result<void> GtkDesktop::createWindow(const WindowSettings& window, Application&
                          windowIpcScript(),
                          assembleViewScripts(app.invokeScript(), viewScriptOptions(app, *options)),
                          {}};
-  setup.schemes[std::string(kLocalOriginScheme)] =
-      [this, assets = &app.settings().assets, origin = setup.options.pageOrigin](
-          const std::string&, SchemeRequest request, SchemeResponder respond) {
-        // Assets are looked up (and would be decompressed) off the UI thread.
-        workers_.submit([assets, origin, request = std::move(request),
-                         respond = std::move(respond)] {
-          respond(serveLocalOrigin(*assets, request, kLocalOriginScheme, origin));
-        });
-      };
+  setup.schemes[std::string(kLocalOriginScheme)] = [this, assets = &app.settings().assets,
+                                                    origin = setup.options.pageOrigin](
+                                                       const std::string&, SchemeRequest request,
+                                                       SchemeResponder respond) {
+    // Assets are looked up (and would be decompressed) off the UI thread.
+    workers_.submit([assets, origin, request = std::move(request), respond = std::move(respond)] {
+      respond(serveLocalOrigin(*assets, request, kLocalOriginScheme, origin));
+    });
+  };
   setup.schemes["ipc"] = [bridge = bridge_.get()](const std::string& viewLabel,
                                                   SchemeRequest request, SchemeResponder respond) {
     bridge->handleSchemeRequest(viewLabel, std::move(request), std::move(respond));
