@@ -267,6 +267,26 @@ TEST(BrowserViewEngine, DeveloperToolsCannotBeOpened) {
             0);
 }
 
+TEST(BrowserViewEngine, ChildFramesGetARefusingWindowIpcAndNoneOfTheBridge) {
+  BridgePage page({});
+  page.load(R"(<iframe srcdoc="<p>child</p>"></iframe>)");
+  const auto frames = page.run(R"(
+    const child = document.querySelector('iframe').contentWindow;
+    let refusal = null;
+    try { child.ipc.postMessage('from the child'); } catch (e) { refusal = e.message; }
+    return {
+      child: [typeof child.ipc, Object.isFrozen(child.ipc), typeof child.__SHELL_INTERNALS__],
+      refusal,
+      top: [typeof window.ipc.postMessage, typeof window.__SHELL_INTERNALS__.invoke],
+    };
+  )");
+  ASSERT_OK(frames);
+  EXPECT_EQ((*frames)["child"], json({"object", true, "undefined"}));
+  EXPECT_EQ((*frames)["refusal"], "only the top-level document can post to the shell");
+  EXPECT_EQ((*frames)["top"], json({"function", "function"}));
+  EXPECT_TRUE(page.postedMessages.empty());
+}
+
 // A window of this process from which a user drags one thing: a file, or a piece of text.
 class DragSource {
  public:
