@@ -1,12 +1,12 @@
 #include "tests/support/bridge_page.h"
 
-#include <libsoup/soup.h>
-
 #include <gtest/gtest.h>
 
+#include "app/settings/application_settings.h"
 #include "bridge/builtin_modules.h"
 #include "bridge/permission_gate.h"
 #include "bridge/script_assembly.h"
+#include "window/browser_view_options.h"
 
 namespace marovel::testing {
 namespace {
@@ -19,55 +19,6 @@ std::vector<std::string> testCommands(std::string_view module) {
   return {};
 }
 
-std::string readBody(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  std::string body;
-  if (stream == nullptr) return body;
-  char buffer[4096];
-  while (true) {
-    const gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (got <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(got));
-  }
-  return body;
-}
-
-SchemeRequest toSchemeRequest(WebKitURISchemeRequest* request) {
-  SchemeRequest record;
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  record.method = method != nullptr ? method : "GET";
-  record.url = webkit_uri_scheme_request_get_uri(request);
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    SoupMessageHeadersIter iter;
-    soup_message_headers_iter_init(&iter, headers);
-    const char* name = nullptr;
-    const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) {
-      record.headers.emplace_back(name, value);
-    }
-  }
-  record.body = readBody(request);
-  return record;
-}
-
-void finish(WebKitURISchemeRequest* request, const SchemeResponse& reply) {
-  g_autoptr(GBytes) bytes = g_bytes_new(reply.body.data(), reply.body.size());
-  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_autoptr(WebKitURISchemeResponse) response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(reply.body.size()));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status),
-                                        reply.reason.empty() ? nullptr : reply.reason.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : reply.headers) {
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
-      webkit_uri_scheme_response_set_content_type(response, value.c_str());
-    }
-  }
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-}
-
 std::string jsonOf(JSCValue* value) {
   if (value == nullptr || jsc_value_is_undefined(value)) return "null";
   g_autofree char* json = jsc_value_to_json(value, 0);
@@ -76,24 +27,34 @@ std::string jsonOf(JSCValue* value) {
 
 }  // namespace
 
-// A scheme request on its way through the receiver. A responder dropped unanswered releases
-// the request the way the shell's view does, and is counted.
+// A scheme request on its way through the receiver. A responder the receiver lets go unanswered
+// releases the view's request unanswered, as it would in the shell, and is counted.
 struct BridgePage::PendingRequest {
-  PendingRequest(WebKitURISchemeRequest* r, std::shared_ptr<int> dropped)
-      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), droppedCount(std::move(dropped)) {}
+  PendingRequest(SchemeResponder r, std::shared_ptr<int> dropped)
+      : respond(std::move(r)), droppedCount(std::move(dropped)) {}
   ~PendingRequest() {
     if (!answered) ++*droppedCount;
-    g_object_unref(request);
   }
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
 
-  WebKitURISchemeRequest* request;
+  SchemeResponder respond;
   std::shared_ptr<int> droppedCount;
   bool answered = false;
 };
 
 BridgePage::BridgePage(Options options) : options_(std::move(options)) {
+  makeReceiver();
+  makeWindowAndView();
+}
+
+BridgePage::~BridgePage() {
+  // The shell's order: the view lets go of its widget, then the window goes with it.
+  view_.reset();
+  window_.reset();
+}
+
+void BridgePage::makeReceiver() {
   for (auto& module : makeBuiltinModules(testCommands)) {
     EXPECT_TRUE(registry_.registerModule(std::move(module), {}).ok());
   }
@@ -111,64 +72,102 @@ BridgePage::BridgePage(Options options) : options_(std::move(options)) {
   };
   parts.errorLine = [this](const std::string& line) { errorLines.push_back(line); };
   receiver_ = std::make_unique<BridgeReceiver>(std::move(parts));
+}
 
-  context_ = webkit_web_context_new_ephemeral();
-  webkit_web_context_register_uri_scheme(context_, "ipc", onSchemeRequest, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+void BridgePage::makeWindowAndView() {
+  auto settings = makeApplicationSettings(options_.frontendAddress);
+  if (!settings) {
+    ADD_FAILURE() << settings.error().message;
+    return;
+  }
+  WindowSettings window = settings->windows.front();
+  // The page comes from load(); until then the view shows nothing and asks no server.
+  window.url = *parseAbsoluteUrl("about:blank");
+  window.incognito = true;  // nothing one test's pages store reaches the next
+  auto options = resolveBrowserViewOptions(window, *settings, UserEnvironment{});
+  if (!options) {
+    ADD_FAILURE() << options.error().message;
+    return;
+  }
+  auto madeWindow =
+      MainWindow::create(window, settings->defaultWindowIcon, themes_,
+                         [this](const WindowEvent& event) { windowEvents.push_back(event); });
+  if (!madeWindow) {
+    ADD_FAILURE() << madeWindow.error().message;
+    return;
+  }
+  window_ = std::move(madeWindow).value();
 
-  contentManager_ = webkit_user_content_manager_new();
-  const auto add = [this](const std::string& source) {
-    g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contentManager_, script);
+  BrowserViewHooks hooks;
+  hooks.postedMessage = [this](std::string text, std::string documentUrl) {
+    postedMessages.push_back(text);
+    receiver_->handlePostedMessage("main", text, documentUrl);
   };
-  add(windowIpcScript());
+  hooks.dragEvent = [this](const WindowEvent& event) { windowEvents.push_back(event); };
+  hooks.allowNavigation = [](const std::string&) { return true; };
+  hooks.pageLoad = [this](BrowserViewHooks::PageLoad load, const std::string&) {
+    if (load == BrowserViewHooks::PageLoad::Finished) ++finishedLoads_;
+  };
+  auto view = BrowserView::create(*window_, viewSetup(*options), std::move(hooks));
+  if (!view) {
+    ADD_FAILURE() << view.error().message;
+    return;
+  }
+  view_ = std::move(view).value();
+  waitFor([this] { return finishedLoads_ > 0; }, "the blank start page to load");
+}
+
+BrowserViewSetup BridgePage::viewSetup(const BrowserViewOptions& options) {
   ViewScriptOptions viewOptions;
-  viewOptions.windowLabel = "main";
-  viewOptions.viewLabel = "main";
+  viewOptions.windowLabel = options.label;
+  viewOptions.viewLabel = options.label;
+  viewOptions.useHttpsScheme = options.useHttpsScheme;
   for (const auto& module : registry_.modules()) {
     if (module.pageScript) viewOptions.moduleScripts.push_back(*module.pageScript);
   }
   const std::string invokeScript =
       renderInvokeScript(options_.scriptKey, kPageScriptOsName, kChannelFetchCommand);
-  for (const auto& script : assembleViewScripts(invokeScript, viewOptions)) add(script.source);
-  g_signal_connect(contentManager_, "script-message-received::ipc", G_CALLBACK(onScriptMessage),
-                   this);
-  webkit_user_content_manager_register_script_message_handler(contentManager_, "ipc");
-
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                       "user-content-manager", contentManager_, nullptr));
-  g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  gtk_widget_show_all(window_);
+  BrowserViewSetup setup{
+      options, windowIpcScript(), assembleViewScripts(invokeScript, viewOptions), {}};
+  setup.schemes["ipc"] = [this](const std::string& viewLabel, SchemeRequest request,
+                                SchemeResponder respond) {
+    onSchemeRequest(viewLabel, std::move(request), std::move(respond));
+  };
+  return setup;
 }
 
-BridgePage::~BridgePage() {
-  g_signal_handlers_disconnect_by_data(contentManager_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
-  gtk_widget_destroy(window_);
-  g_object_unref(contentManager_);
-  g_object_unref(context_);
+void BridgePage::onSchemeRequest(const std::string& viewLabel, SchemeRequest request,
+                                 SchemeResponder respond) {
+  schemeRequests.push_back(request);
+  if (request.method == "POST" && failNextSchemePosts > 0) {
+    --failNextSchemePosts;
+    // An answer without the CORS headers the receiver adds: the browser withholds it from the
+    // page, whose fetch then fails as it does for any blocked request.
+    respond(SchemeResponse{200, "", {}, ""});
+    return;
+  }
+  auto pending = std::make_shared<PendingRequest>(std::move(respond), droppedSchemeRequests_);
+  receiver_->handleSchemeRequest(viewLabel, std::move(request), [pending](SchemeResponse reply) {
+    pending->answered = true;
+    pending->respond(std::move(reply));
+  });
 }
 
 void BridgePage::load(const std::string& body) {
-  loadFinished_ = false;
-  webkit_web_view_load_html(view_, body.c_str(), options_.pageUrl.c_str());
-  waitFor([this] { return loadFinished_; }, "the page to load");
+  ASSERT_NE(webView(), nullptr);
+  const int before = finishedLoads_;
+  webkit_web_view_load_html(webView(), body.c_str(), options_.pageUrl.c_str());
+  waitFor([this, before] { return finishedLoads_ > before; }, "the page to load");
 }
 
 Result<nlohmann::json> BridgePage::run(const std::string& functionBody) {
+  if (webView() == nullptr) return Error{"the view is gone"};
   struct State {
     bool done = false;
     Result<nlohmann::json> result = Error{"not run"};
   } state;
   webkit_web_view_call_async_javascript_function(
-      view_, functionBody.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      webView(), functionBody.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* s = static_cast<State*>(data);
         GError* error = nullptr;
@@ -222,42 +221,8 @@ void BridgePage::postToUiThread(std::function<void()> task) {
 }
 
 void BridgePage::evaluateScript(const std::string& viewLabel, std::string script) {
-  if (viewLabel != "main") return;
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-void BridgePage::onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
-  auto* page = static_cast<BridgePage*>(self);
-  SchemeRequest record = toSchemeRequest(request);
-  page->schemeRequests.push_back(record);
-  if (record.method == "POST" && page->failNextSchemePosts > 0) {
-    --page->failNextSchemePosts;
-    g_autoptr(GError) error =
-        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "blocked by the test");
-    webkit_uri_scheme_request_finish_error(request, error);
-    return;
-  }
-  auto pending = std::make_shared<PendingRequest>(request, page->droppedSchemeRequests_);
-  page->receiver_->handleSchemeRequest("main", std::move(record), [pending](SchemeResponse reply) {
-    pending->answered = true;
-    finish(pending->request, reply);
-  });
-}
-
-void BridgePage::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                 gpointer self) {
-  auto* page = static_cast<BridgePage*>(self);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  g_autofree char* text = jsc_value_to_string(value);
-  page->postedMessages.emplace_back(text);
-  const char* uri = webkit_web_view_get_uri(page->view_);
-  page->receiver_->handlePostedMessage("main", text, uri != nullptr ? uri : "");
-}
-
-void BridgePage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<BridgePage*>(self)->loadFinished_ = true;
+  if (viewLabel != "main" || !view_) return;
+  view_->evaluateScript(script);
 }
 
 }  // namespace marovel::testing

@@ -16,12 +16,17 @@
 #include "bridge/bridge_receiver.h"
 #include "bridge/grant_table.h"
 #include "bridge/permission_gate.h"
+#include "window/gtk/browser_view.h"
+#include "window/gtk/main_window.h"
+#include "window/gtk/theme_monitor.h"
 #include "window/scheme_request.h"
+#include "window/window_event.h"
 
 namespace marovel::testing {
 
-// A real WebKitGTK view in a window, prepared like the shell's own: window.ipc, the bridge
-// scripts at document start, the "ipc" scheme and message handler wired to a BridgeReceiver.
+// The program's own main window and browser view, made as the shell makes them: the shipped
+// window settings, the view options resolved from them, window.ipc and the bridge scripts at
+// document start, the "ipc" scheme and the posted-message hook wired to a BridgeReceiver.
 // Everything it records is there for tests to inspect; every wait runs the main loop until
 // something happens and fails the test when a deadline passes first.
 class BridgePage : public ShellPlatform {
@@ -56,8 +61,15 @@ class BridgePage : public ShellPlatform {
   std::vector<SchemeRequest> schemeRequests;  // every request to the scheme, preflights too
   std::vector<std::string> postedMessages;
   std::vector<std::string> errorLines;  // what the receiver wrote for standard error
+  // What the window reported, file drags over its view included, in order.
+  std::vector<WindowEvent> windowEvents;
   // Scheme requests the receiver let go without an answer.
   int droppedSchemeRequests() const;
+
+  ThemeMonitor& themes() { return themes_; }
+  MainWindow& window() { return *window_; }
+  // Null once the page has closed the view.
+  WebKitWebView* webView() const { return view_ ? view_->webView() : nullptr; }
 
   // ShellPlatform
   void postToUiThread(std::function<void()> task) override;
@@ -66,20 +78,21 @@ class BridgePage : public ShellPlatform {
  private:
   struct PendingRequest;
 
-  static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
-  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                              gpointer self);
-  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  void makeReceiver();
+  void makeWindowAndView();
+  BrowserViewSetup viewSetup(const BrowserViewOptions& options);
+  void onSchemeRequest(const std::string& viewLabel, SchemeRequest request,
+                       SchemeResponder respond);
 
   Options options_;
   ModuleRegistry registry_;
   std::unique_ptr<PermissionGate> gate_;
   std::unique_ptr<BridgeReceiver> receiver_;
-  WebKitWebContext* context_ = nullptr;
-  WebKitUserContentManager* contentManager_ = nullptr;
-  GtkWidget* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
-  bool loadFinished_ = false;
+  ThemeMonitor themes_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<BrowserView> view_;
+  std::string lastFinishedUrl_;
+  int finishedLoads_ = 0;
   std::shared_ptr<int> droppedSchemeRequests_ = std::make_shared<int>(0);
 };
 

@@ -1,11 +1,13 @@
-// Entry of test binaries that need a display: each run gets its own Xvfb, started before GTK.
+// Entry of test binaries that run GTK in the test process: each run gets its own X display,
+// started before GTK, and GTK stays connected to it until every test has run.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "tests/support/xvfb_display.h"
+#include "tests/support/x_session.h"
 
 namespace {
 
@@ -18,18 +20,27 @@ void makeUserFolders() {
   }
 }
 
+// A session bus address where nothing listens: the tester's own desktop (its colour-scheme
+// portal, say) cannot reach the tests, and nothing starts a bus on demand.
+void detachFromSessionBus() {
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  const std::string folder = runtime != nullptr ? runtime : g_get_tmp_dir();
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/no-bus").c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  auto display = marovel::testing::XvfbDisplay::start();
-  if (!display) {
-    std::fprintf(stderr, "%s\n", display.error().message.c_str());
+  // No window manager: tests focus their windows themselves, and nothing else moves them.
+  auto session = marovel::e2e::XSession::start({{1920, 1080}, marovel::e2e::WindowManager::kNone});
+  if (!session) {
+    std::fprintf(stderr, "%s\n", session.error().message.c_str());
     return 1;
   }
   makeUserFolders();
-  setenv("DISPLAY", (*display)->name().c_str(), 1);
+  detachFromSessionBus();
   setenv("GDK_BACKEND", "x11", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   gtk_init(nullptr, nullptr);

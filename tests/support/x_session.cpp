@@ -93,7 +93,13 @@ Result<void> XSession::startServer(Size screen) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return Error{"pipe2 failed"};
   SpawnOptions options;
-  options.args = {"-displayfd",
+  // setpriv asks the kernel to end Xvfb when this process dies, so a test killed at its timeout,
+  // before any destructor runs, leaves no server behind (openbox and the program follow it).
+  options.args = {"--pdeathsig",
+                  "TERM",
+                  "--",
+                  "Xvfb",
+                  "-displayfd",
                   std::to_string(kDisplayDescriptor),
                   "-screen",
                   "0",
@@ -102,7 +108,7 @@ Result<void> XSession::startServer(Size screen) {
                   "tcp"};
   options.environment = inheritedEnvironment({});
   options.passedDescriptors = {{ends[1], kDisplayDescriptor}};
-  auto server = ChildProcess::spawn("Xvfb", std::move(options));
+  auto server = ChildProcess::spawn("setpriv", std::move(options));
   close(ends[1]);
   if (!server) {
     close(ends[0]);

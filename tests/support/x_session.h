@@ -21,7 +21,8 @@ struct XSessionOptions {
 // A private X display for one test: Xvfb on a free display number and, unless asked otherwise,
 // openbox with a small configuration of its own (one desktop, Alt+F4 closes, a click focuses).
 // DISPLAY points at it while the session lives. Destroying the session ends openbox, then Xvfb, and
-// restores DISPLAY.
+// restores DISPLAY. Xvfb also ends when the thread that started it dies, however it dies, so start
+// sessions from the test's main thread.
 class XSession {
  public:
   static Result<std::unique_ptr<XSession>> start(XSessionOptions options = {});
