@@ -45,7 +45,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowSettings& set
   window->applyIcon(icon);
   window->placeBeforeShowing();
   window->applyTheme(false);
-  themes.addListener([raw = window.get()] {
+  window->themeListener_ = themes.addListener([raw = window.get()] {
     if (raw->alive()) raw->applyTheme(true);
   });
   if (settings.visible) {
@@ -59,6 +59,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowSettings& set
 }
 
 MainWindow::~MainWindow() {
+  themes_.removeListener(themeListener_);
   if (window_ == nullptr) return;
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));

@@ -64,6 +64,7 @@ class MainWindow {
   std::string label_;
   ThemeMonitor& themes_;
   EventSink sink_;
+  std::size_t themeListener_ = 0;
   LogicalSize configuredSize_;
   SizeConstraints constraints_;
   std::optional<Theme> preferredTheme_;

@@ -92,9 +92,12 @@ Theme ThemeMonitor::themeFor(std::optional<Theme> preferred) const {
   return chooseTheme({preferred, desktop_, toolkitPrefersDark_, highContrastTheme()});
 }
 
-void ThemeMonitor::addListener(std::function<void()> listener) {
-  listeners_.push_back(std::move(listener));
+std::size_t ThemeMonitor::addListener(std::function<void()> listener) {
+  listeners_.emplace(nextListenerId_, std::move(listener));
+  return nextListenerId_++;
 }
+
+void ThemeMonitor::removeListener(std::size_t id) { listeners_.erase(id); }
 
 void ThemeMonitor::setDesktopPreferenceForTesting(std::optional<ColorSchemePreference> preference) {
   setDesktopPreference(preference);
@@ -106,7 +109,9 @@ void ThemeMonitor::setDesktopPreference(std::optional<ColorSchemePreference> pre
 }
 
 void ThemeMonitor::notifyListeners() {
-  for (const auto& listener : listeners_) listener();
+  // A listener may remove itself while it runs, so walk a copy.
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners) listener();
 }
 
 }  // namespace marovel

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,7 +26,9 @@ class ThemeMonitor {
   Theme themeFor(std::optional<Theme> preferred) const;
 
   // Called on the UI thread whenever any input changed; listeners recompute and compare.
-  void addListener(std::function<void()> listener);
+  // Returns the id that removes the listener again.
+  std::size_t addListener(std::function<void()> listener);
+  void removeListener(std::size_t id);
 
   // Stands in for the desktop's preference in tests, as a portal change would.
   void setDesktopPreferenceForTesting(std::optional<ColorSchemePreference> preference);
@@ -45,7 +48,8 @@ class ThemeMonitor {
   guint portalSubscription_ = 0;
   GObjectPtr<GCancellable> cancellable_;
   SignalConnection themeNameConnection_;
-  std::vector<std::function<void()>> listeners_;
+  std::map<std::size_t, std::function<void()>> listeners_;
+  std::size_t nextListenerId_ = 0;
 };
 
 }  // namespace marovel
