@@ -97,6 +97,7 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window,
   view->makeView(setup);
   view->addScripts(setup);
   view->connectSignals();
+  if (!setup.options.zoomHotkeysEnabled) view->holdZoomAtOneHundredPercent();
   if (setup.options.shellFileDropHandling) {
     view->dropTarget_ =
         std::make_unique<FileDropTarget>(GTK_WIDGET(view->view_), view->hooks_.dragEvent);
@@ -195,7 +196,6 @@ void BrowserView::connectSignals() {
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(onClose), this);
-  g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(onZoomChanged), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<BrowserView*>(self)->view_ = nullptr;
                    }),
@@ -203,6 +203,11 @@ void BrowserView::connectSignals() {
   downloadConnection_ = SignalConnection(
       context_.get(),
       g_signal_connect(context_.get(), "download-started", G_CALLBACK(onDownloadStarted), this));
+}
+
+void BrowserView::holdZoomAtOneHundredPercent() {
+  g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(onZoomChanged), this);
+  g_signal_connect(view_, "event", G_CALLBACK(onPinch), this);
 }
 
 void BrowserView::evaluateScript(const std::string& script) {
@@ -302,6 +307,11 @@ gboolean BrowserView::onDecideDestination(WebKitDownload* download, gchar* sugge
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri);
   return TRUE;
+}
+
+gboolean BrowserView::onPinch(GtkWidget*, GdkEvent* event, gpointer) {
+  // Touchpad pinches would scale the page itself, which no zoom level undoes.
+  return event->type == GDK_TOUCHPAD_PINCH ? TRUE : FALSE;
 }
 
 void BrowserView::onZoomChanged(GObject* view, GParamSpec*, gpointer) {

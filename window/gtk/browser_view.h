@@ -65,6 +65,7 @@ class BrowserView {
   void addScripts(const BrowserViewSetup& setup);
   void registerSchemes(const BrowserViewSetup& setup);
   void connectSignals();
+  void holdZoomAtOneHundredPercent();
 
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer handler);
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -77,6 +78,7 @@ class BrowserView {
   static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer);
   static gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer);
   static void onZoomChanged(GObject* view, GParamSpec*, gpointer);
+  static gboolean onPinch(GtkWidget*, GdkEvent* event, gpointer);
 
   std::string label_;
   BrowserViewHooks hooks_;
