@@ -134,11 +134,14 @@ std::vector<InitScript> assembleViewScripts(std::string_view invokeScript,
 std::string windowIpcScript() {
   // The host's message handler does not say which frame posted, and posted calls are judged by
   // the top document's URL; so only the top document may post. Child frames reach the shell
-  // through the bridge scheme, where the browser names their own origin.
-  return "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
-         "window === window.top ? (s => window.webkit.messageHandlers.ipc.postMessage(s)) : "
+  // through the bridge scheme, where the browser names their own origin. The handler is taken
+  // now, before any page script could replace what the call would look up later.
+  return "(function () { const handler = window.webkit.messageHandlers.ipc; "
+         "const post = handler.postMessage.bind(handler); "
+         "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
+         "window === window.top ? (s => post(s)) : "
          "(() => { throw new Error('only the top-level document can post to the shell'); }) "
-         "}) });";
+         "}) }); })();";
 }
 
 }  // namespace marovel

@@ -1,15 +1,19 @@
 // Sends call envelopes to the shell. The invoke key lives only in this closure: it is never
-// put on an object the page can reach. The browser functions the transport relies on are
-// captured now, before any page script runs, so a page that replaces them later cannot read
-// the key from the arguments.
+// put on an object the page can reach, nor handed to anything the page could have replaced.
+// The browser functions the transport relies on are captured now, before any page script
+// runs; the objects that carry the key have no prototype, so no accessor a page adds to
+// Object.prototype ever sees them.
 (function () {
   const invokeKey = __TEMPLATE_invoke_key__;
   const osName = __TEMPLATE_os_name__;
   const channelFetchCommand = __TEMPLATE_channel_fetch_command__;
 
+  const internals = window.__SHELL_INTERNALS__;
   const nativeFetch = window.fetch.bind(window);
   const NativeHeaders = window.Headers;
   const stringify = JSON.stringify;
+  const keyJson = stringify(invokeKey);
+  const bridgeHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key'];
 
   /* __INLINE_payload_encoder__ */
 
@@ -25,9 +29,11 @@
     return headers;
   }
 
+  // The envelope is written without the key, which is joined on as text: neither the payload
+  // replacer nor a toJSON the page defines ever holds an object carrying it.
   function postToHost(message) {
     const { cmd, callback, error, payload, options } = message;
-    const posted = {
+    const envelope = stringify({
       cmd,
       callback,
       error,
@@ -36,10 +42,11 @@
         headers: headersObject(options && options.headers),
         customProtocolIpcBlocked: schemeFailed,
       },
-      payload,
-      __SHELL_INVOKE_KEY__: invokeKey,
-    };
-    window.ipc.postMessage(stringify(posted, replaceForIpc));
+    });
+    const payloadJson = stringify(payload, replaceForIpc);
+    const payloadPart = payloadJson === undefined ? '' : `,"payload":${payloadJson}`;
+    const text = `${envelope.substring(0, envelope.length - 1)}${payloadPart},"__SHELL_INVOKE_KEY__":${keyJson}}`;
+    window.ipc.postMessage(text);
   }
 
   function readReply(response, callback, error) {
@@ -56,19 +63,39 @@
     return body.then((data) => ({ picked, data }));
   }
 
+  function requestHeaders(callerHeaders, contentType, callback, error) {
+    const headers = Object.create(null);
+    const caller = headersObject(callerHeaders) || {};
+    for (const name of Object.keys(caller)) {
+      if (!bridgeHeaders.includes(name.toLowerCase())) {
+        headers[name] = caller[name];
+      }
+    }
+    headers['Content-Type'] = contentType;
+    headers['Shell-Callback'] = String(callback);
+    headers['Shell-Error'] = String(error);
+    headers['Shell-Invoke-Key'] = invokeKey;
+    return headers;
+  }
+
   function sendThroughScheme(message) {
     const { cmd, callback, error, payload, options } = message;
-    const { contentType, data } = encodePayload(payload);
-    const headers = new NativeHeaders((options && options.headers) || {});
-    headers.set('Content-Type', contentType);
-    headers.set('Shell-Callback', String(callback));
-    headers.set('Shell-Error', String(error));
-    headers.set('Shell-Invoke-Key', invokeKey);
-    const url = window.__SHELL_INTERNALS__.convertFileSrc(cmd, 'ipc');
-    nativeFetch(url, { method: 'POST', body: data, headers })
+    const request = Object.create(null);
+    try {
+      const { contentType, data } = encodePayload(payload);
+      request.method = 'POST';
+      request.body = data;
+      request.headers = requestHeaders(options && options.headers, contentType, callback, error);
+    } catch (reason) {
+      // A payload that cannot be encoded settles the call instead of stranding its callbacks.
+      internals.runCallback(error, String(reason));
+      return;
+    }
+    const url = internals.convertFileSrc(cmd, 'ipc');
+    nativeFetch(url, request)
       .then((response) => readReply(response, callback, error))
       .then(
-        ({ picked, data: reply }) => window.__SHELL_INTERNALS__.runCallback(picked, reply),
+        ({ picked, data: reply }) => internals.runCallback(picked, reply),
         (reason) => {
           console.warn(
             'The shell could not be reached through its URL scheme; this page now posts its calls instead.',
@@ -88,5 +115,5 @@
     }
   }
 
-  Object.defineProperty(window.__SHELL_INTERNALS__, 'postMessage', { value: sendIpcMessage });
+  Object.defineProperty(internals, 'postMessage', { value: sendIpcMessage });
 })();

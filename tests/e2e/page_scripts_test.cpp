@@ -238,6 +238,61 @@ TEST(PageScripts, PostedPayloadsUseTheSameEncoding) {
   EXPECT_EQ(page.postedMessages.size(), 1u);
 }
 
+// A page may replace any global or prototype before it calls the bridge; none of what it
+// replaced may ever be handed the invoke key, over either transport.
+TEST(PageScripts, NothingThePageReplacesSeesTheInvokeKey) {
+  BridgePage page({});
+  page.load("<p>page</p>");
+  ASSERT_TRUE(page.run(R"(
+    const seen = (window.seen = []);
+    let noting = false;  // the traps below run inside JSON.stringify too
+    const note = (value) => {
+      if (noting) return;
+      noting = true;
+      try { seen.push(JSON.stringify(value) ?? String(value)); } catch (e) { seen.push(String(e)); }
+      finally { noting = false; }
+    };
+    for (const name of ['set', 'append']) {
+      const original = Headers.prototype[name];
+      Headers.prototype[name] = function (...args) { note(args); return original.apply(this, args); };
+    }
+    Object.defineProperty(Object.prototype, 'toJSON', {
+      configurable: true, value() { note(Object.assign({}, this)); return this; } });
+    for (const name of ['signal', '__SHELL_TO_IPC_KEY__', 'Shell-Invoke-Key']) {
+      Object.defineProperty(Object.prototype, name, {
+        configurable: true, get() { note(Object.assign({}, this)); return undefined; } });
+    }
+    const handler = window.webkit.messageHandlers.ipc;
+    const post = Object.getPrototypeOf(handler).postMessage;
+    Object.getPrototypeOf(handler).postMessage = function (text) { note(text); return post.call(this, text); };
+    window.realInternals = window.__SHELL_INTERNALS__;
+    window.realInvoke = window.realInternals.invoke;
+    window.__SHELL_INTERNALS__ = { convertFileSrc: () => { note('asked for a URL'); return 'about:blank'; } };
+  )")
+                  .ok());
+  // Outcomes come back as text: the traps also sit in the way of how a settled promise object
+  // would travel back to the test.
+  const auto viaScheme = page.run(
+      "return await window.realInvoke('plugin:window|set_title', {t: 1}).catch((e) => 'rejected: ' "
+      "+ "
+      "e);");
+  EXPECT_EQ(*viaScheme, "rejected: Command plugin:window|set_title not allowed by ACL");
+  // Answers to posted calls arrive as scripts that name the bridge object, so it goes back.
+  ASSERT_TRUE(page.run("window.__SHELL_INTERNALS__ = window.realInternals;").ok());
+  page.failNextSchemePosts = 1;
+  const auto viaPosting = page.run(
+      "return await window.realInvoke('save_deal', {t: 2}).catch((e) => 'rejected: ' + e);");
+  EXPECT_EQ(*viaPosting, "rejected: Command save_deal not found");
+  EXPECT_EQ(page.postedMessages.size(), 1u);
+
+  auto seen = page.run("return window.seen;");
+  ASSERT_TRUE(seen.ok()) << seen.error().message;
+  for (const auto& entry : *seen) {
+    EXPECT_EQ(entry.get<std::string>().find("Hd5$xQ0v[7rM.Zw!k2Lp"), std::string::npos)
+        << entry.get<std::string>();
+  }
+}
+
 TEST(PageScripts, WrongKeyGetsNoAnswerAndOneErrorLineWithoutTheKey) {
   BridgePage::Options options;
   options.scriptKey = "0000000000aaaaaaaaaa";

@@ -152,9 +152,8 @@ TEST(ModuleScripts, PathScriptPublishesThisPlatformsSeparators) {
 TEST(WindowIpcScript, OnlyTheTopDocumentHandsTextToTheIpcMessageHandler) {
   const std::string script = windowIpcScript();
   EXPECT_TRUE(contains(script, "Object.defineProperty(window, 'ipc', { value: Object.freeze("));
-  EXPECT_TRUE(contains(script,
-                       "window === window.top ? (s => "
-                       "window.webkit.messageHandlers.ipc.postMessage(s))"));
+  EXPECT_TRUE(contains(script, "const handler = window.webkit.messageHandlers.ipc;"));
+  EXPECT_TRUE(contains(script, "window === window.top ? (s => post(s))"));
   EXPECT_TRUE(contains(script, "throw new Error('only the top-level document can post"));
 }
 
