@@ -12,7 +12,7 @@ namespace marovel {
 namespace {
 
 Result<std::string> readBody(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return std::string();
   std::string body;
   char buffer[16384];
@@ -229,8 +229,11 @@ void BrowserView::onSchemeRequest(WebKitURISchemeRequest* request, gpointer hand
   auto held =
       std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                                               [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-  SchemeResponder respond = [held](SchemeResponse reply) {
-    runOnUiThread([held, reply = std::move(reply)] { finishRequest(held.get(), reply); });
+  // The request moves into the UI task, so its last reference is always dropped there.
+  SchemeResponder respond = [held = std::move(held)](SchemeResponse reply) mutable {
+    runOnUiThread([held = std::move(held), reply = std::move(reply)] {
+      if (held) finishRequest(held.get(), reply);
+    });
   };
   (*static_cast<SchemeHandler*>(handler))({}, std::move(converted).value(), std::move(respond));
 }
@@ -242,9 +245,9 @@ void BrowserView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptRes
   if (!jsc_value_is_string(value) || view->view_ == nullptr || !view->hooks_.postedMessage) {
     return;  // only text messages mean anything to the bridge
   }
+  if (view->committedUri_.empty()) return;  // no document of ours has been committed yet
   g_autofree gchar* text = jsc_value_to_string(value);
-  const char* uri = webkit_web_view_get_uri(view->view_);
-  view->hooks_.postedMessage(text, uri != nullptr ? uri : "");
+  view->hooks_.postedMessage(text, view->committedUri_);
 }
 
 gboolean BrowserView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -253,6 +256,16 @@ gboolean BrowserView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);  // nothing opens a second window
     return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // What the view cannot show is saved, as an attachment would be.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    }
+    return FALSE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -273,8 +286,11 @@ GtkWidget* BrowserView::onCreate(WebKitWebView*, WebKitNavigationAction*, gpoint
 
 void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self) {
   auto* view = static_cast<BrowserView*>(self);
-  if (!view->hooks_.pageLoad) return;
   const char* uri = webkit_web_view_get_uri(webView);
+  // The view's URI moves to a new address as soon as a load starts, while the old document
+  // still runs; posted calls belong to the document committed last.
+  if (event == WEBKIT_LOAD_COMMITTED) view->committedUri_ = uri != nullptr ? uri : "";
+  if (!view->hooks_.pageLoad) return;
   if (event == WEBKIT_LOAD_COMMITTED) {
     view->hooks_.pageLoad(BrowserViewHooks::PageLoad::Started, uri != nullptr ? uri : "");
   } else if (event == WEBKIT_LOAD_FINISHED) {

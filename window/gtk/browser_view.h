@@ -82,6 +82,7 @@ class BrowserView {
 
   std::string label_;
   BrowserViewHooks hooks_;
+  std::string committedUri_;  // the document that posted messages come from
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   WebKitWebView* view_ = nullptr;  // owned by the window it sits in
