@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -51,8 +52,8 @@ void registerOrFail(Application& app, Module module) {
 
 }  // namespace
 
-int runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
-                    DesktopBackend& desktop) {
+void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
+                     DesktopBackend& desktop) {
   auto invokeKey = makeInvokeKey();
   if (!invokeKey) startFailed(invokeKey.error());
   std::string invokeScript = renderInvokeScript(invokeKey.value(), kOsName, kChannelFetchCommand);
@@ -76,7 +77,10 @@ int runMainSequence(const BuildVariant& variant, std::vector<std::string> argume
   app.recordMainThread();
 
   ShellRunHandler handler(app, desktop);
-  return desktop.runEventLoop(handler);
+  const int status = desktop.runEventLoop(handler);
+  // Windows, views and workers may still refer to the application: end here, with it alive.
+  std::fflush(stdout);
+  std::_Exit(status);
 }
 
 }  // namespace marovel

@@ -9,9 +9,10 @@
 namespace marovel {
 
 // The main sequence: invoke key, invoke script, settings on their own thread, the application
-// object, the event loop, the modules, then the loop. Returns the loop's exit status; every
-// start-up failure is a fatal stop and does not return.
-int runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
-                    DesktopBackend& desktop);
+// object, the event loop, the modules, then the loop. When the loop ends, standard output is
+// flushed and the process ends with the loop's status; the application object is not torn
+// down first. Every start-up failure is a fatal stop.
+[[noreturn]] void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
+                                  DesktopBackend& desktop);
 
 }  // namespace marovel

@@ -73,8 +73,50 @@ std::string Url::origin() const {
   return result;
 }
 
+namespace {
+
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Browsers follow the WHATWG URL standard, which takes characters in paths, queries and
+// fragments that RFC 3986 refuses (spaces, "|", "{}", "[]", a second "#", a bare "%").
+// Percent-encoding them after the authority lets such page addresses parse; the scheme and
+// authority, which decide the origin, are left exactly as given.
+std::string encodeBeyondAuthority(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::string(text);
+  std::size_t rest = colon + 1;
+  if (text.substr(rest, 2) == "//") {
+    rest = text.find_first_of("/?#", rest + 2);
+    if (rest == std::string_view::npos) return std::string(text);
+  }
+  static constexpr std::string_view kRefused = "\"<>\\^`{|}[]";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out(text.substr(0, rest));
+  bool inFragment = false;
+  for (std::size_t i = rest; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    const bool strayPercent =
+        c == '%' && !(i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]));
+    const bool secondHash = c == '#' && inFragment;
+    if (c == '#') inFragment = true;
+    if (byte <= 0x20 || byte >= 0x7F || kRefused.find(c) != std::string_view::npos ||
+        strayPercent || secondHash) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<Url> parseAbsoluteUrl(std::string_view text) {
-  auto parsed = boost::urls::parse_uri(text);
+  const std::string encoded = encodeBeyondAuthority(text);
+  auto parsed = boost::urls::parse_uri(encoded);
   if (!parsed) return Error{"not an absolute URL: " + parsed.error().message()};
   return fromBoost(boost::urls::url(*parsed));
 }

@@ -127,7 +127,7 @@ Result<void> GtkDesktop::createWindow(const WindowSettings& window, Application&
     return Error{kMissingRuntimeError};
   }
 
-  if (!bridge_) makeBridge(app);
+  if (!bridge_) makeBridge(app, options->useHttpsScheme);
   BrowserViewSetup setup{options.value(),
                          windowIpcScript(),
                          assembleViewScripts(app.invokeScript(), viewScriptOptions(app, *options)),
@@ -158,10 +158,11 @@ Result<void> GtkDesktop::createWindow(const WindowSettings& window, Application&
   return success();
 }
 
-void GtkDesktop::makeBridge(Application& app) {
+void GtkDesktop::makeBridge(Application& app, bool useHttpsScheme) {
   gate_ = std::make_unique<PermissionGate>(
       app.settings().permissionData ? app.settings().permissionData->grants : GrantTable{});
-  OriginContext origins{app.settings().frontendAddress, std::string(kLocalOriginScheme), false, {}};
+  OriginContext origins{
+      app.settings().frontendAddress, std::string(kLocalOriginScheme), useHttpsScheme, {}};
   ChannelTarget channels{this, app.sharedState().get<ChannelDataQueue>(), {}};
   bridge_ = std::make_unique<BridgeReceiver>(BridgeReceiverParts{
       *this, app.modules(), *gate_, app.invokeKey(), std::move(origins),

@@ -44,7 +44,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
     std::unique_ptr<BrowserView> view;
   };
 
-  void makeBridge(Application& app);
+  void makeBridge(Application& app, bool useHttpsScheme);
   ViewScriptOptions viewScriptOptions(const Application& app,
                                       const BrowserViewOptions& options) const;
   void reportWindowEvent(const std::string& label, const WindowEvent& event);
