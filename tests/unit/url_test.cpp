@@ -28,6 +28,33 @@ TEST(Url, OriginIgnoresCaseDefaultPortAndUserInfo) {
   }
 }
 
+TEST(Url, AcceptsAddressesBrowsersAcceptBeyondTheAuthority) {
+  struct Case {
+    const char* text;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"https://desk.example.com/login?filter[name]=x", "https://desk.example.com"},
+      {"https://desk.example.com/a|b", "https://desk.example.com"},
+      {"https://desk.example.com/?q={}&r=^", "https://desk.example.com"},
+      {"https://desk.example.com/deals#a#b", "https://desk.example.com"},
+      {"https://desk.example.com/?q=two words", "https://desk.example.com"},
+      {"https://desk.example.com/100%", "https://desk.example.com"},
+      {"https://desk.example.com/voyage/\xC3\xA5", "https://desk.example.com"},
+      {"https://evil.example\\@desk.example.com/", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto url = parseAbsoluteUrl(c.text);
+    if (c.origin == nullptr) {
+      EXPECT_FALSE(url.ok() && url->host == "desk.example.com");
+      continue;
+    }
+    ASSERT_TRUE(url.ok()) << url.error().message;
+    EXPECT_EQ(url->origin(), c.origin);
+  }
+}
+
 TEST(Url, RejectsTextThatIsNotAnAbsoluteUrl) {
   for (const char* text : {"", "/login", "desk.example.com/login", "https://", "https:///x",
                            "https://host:99999/", "null", "https://a b/"}) {
