@@ -1,6 +1,30 @@
 #include "window/download_naming.h"
 
 namespace marovel {
+namespace {
+
+// File systems refuse names longer than 255 bytes; numbered variants need a few more.
+constexpr std::size_t kNameLimit = 240;
+
+// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string cutAtCharacter(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// Keeps a short extension and shortens the stem instead.
+std::string fitFileNameLimit(const std::string& name) {
+  if (name.size() <= kNameLimit) return name;
+  const auto dot = name.find_last_of('.');
+  const bool keepExtension = dot != std::string::npos && dot > 0 && name.size() - dot <= 16;
+  const std::string extension = keepExtension ? name.substr(dot) : std::string();
+  const std::string stem = keepExtension ? name.substr(0, dot) : name;
+  return cutAtCharacter(stem, kNameLimit - extension.size()) + extension;
+}
+
+}  // namespace
 
 std::string safeDownloadName(std::string_view suggested) {
   const auto slash = suggested.find_last_of("/\\");
@@ -12,7 +36,8 @@ std::string safeDownloadName(std::string_view suggested) {
   }
   while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name.empty() ? "download" : name;
+  if (name.empty()) return "download";
+  return fitFileNameLimit(name);
 }
 
 std::string numberedVariant(std::string_view name, int n) {

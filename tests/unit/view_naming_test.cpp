@@ -28,6 +28,18 @@ TEST(DownloadNaming, SuggestedNamesCannotLeaveTheDownloadFolder) {
   }
 }
 
+TEST(DownloadNaming, OverlongNamesAreShortenedKeepingTheExtensionAndWholeCharacters) {
+  const std::string longStem(300, 'a');
+  const std::string shortened = safeDownloadName(longStem + ".xlsx");
+  EXPECT_LE(shortened.size(), 240u);
+  EXPECT_TRUE(shortened.ends_with(".xlsx"));
+  std::string accented;
+  for (int i = 0; i < 150; ++i) accented += "\xC3\xA5";  // 300 bytes of two-byte characters
+  const std::string cut = safeDownloadName(accented);
+  EXPECT_LE(cut.size(), 240u);
+  EXPECT_EQ(cut.size() % 2, 0u) << "a character was split";
+}
+
 TEST(DownloadNaming, TakenNamesGetTheFirstFreeNumber) {
   const std::set<std::string> existing{"report.txt", "report (1).txt", "notes"};
   auto taken = [&](const std::string& name) { return existing.count(name) != 0; };

@@ -47,6 +47,11 @@ gboolean FileDropTarget::onMotion(GtkWidget* widget, GdkDragContext* context, in
                                   guint time, gpointer self) {
   auto* target = static_cast<FileDropTarget*>(self);
   if (!target->carriesUriList(context)) return FALSE;  // the page's own drag handling
+  if (context != target->context_) {
+    // A new drag: whatever the last one left behind (a drop whose data never came) is over.
+    target->reset();
+    target->context_ = context;
+  }
   if (target->pendingLeave_ != 0) {  // GTK leaves and re-enters on every widget crossing
     g_source_remove(target->pendingLeave_);
     target->pendingLeave_ = 0;

@@ -41,6 +41,7 @@ class FileDropTarget {
   bool carriesFiles_ = false;
   PhysicalPoint lastPosition_;
   guint pendingLeave_ = 0;
+  GdkDragContext* context_ = nullptr;  // identifies the current drag; never dereferenced
 };
 
 // file:// URIs of a text/uri-list to local paths; other URIs are skipped.

@@ -10,7 +10,7 @@ namespace marovel {
 namespace {
 
 // A window manager answers within a few round trips; this only bounds one that stays silent.
-constexpr auto kAnswerDeadline = std::chrono::milliseconds(250);
+constexpr auto kAnswerDeadline = std::chrono::milliseconds(100);
 
 std::optional<FrameSize> readExtents(Display* display, Window window, Atom property, int scale) {
   Atom type = None;

@@ -109,9 +109,15 @@ void ThemeMonitor::setDesktopPreference(std::optional<ColorSchemePreference> pre
 }
 
 void ThemeMonitor::notifyListeners() {
-  // A listener may remove itself while it runs, so walk a copy.
-  const auto listeners = listeners_;
-  for (const auto& [id, listener] : listeners) listener();
+  // A listener may remove itself, or another, while it runs: walk the ids, not the map.
+  std::vector<std::size_t> ids;
+  for (const auto& entry : listeners_) ids.push_back(entry.first);
+  for (std::size_t id : ids) {
+    auto it = listeners_.find(id);
+    if (it == listeners_.end()) continue;
+    const auto listener = it->second;  // the listener may erase its own entry
+    listener();
+  }
 }
 
 }  // namespace marovel
