@@ -162,6 +162,40 @@ TEST_F(BrowserViewTest, DownloadIsSavedToTheDownloadFolderWithoutAnyDialog) {
   EXPECT_EQ(x().toplevelsOf((*app)->pid()), std::vector<WindowId>{*window});
 }
 
+TEST_F(BrowserViewTest, ATakenNameGetsANumberedVariantAndTheOldFileStays) {
+  std::filesystem::create_directories(home().downloadDir());
+  const auto earlier = home().downloadDir() / "report.txt";
+  { std::ofstream(earlier) << "an earlier report\n"; }
+  auto expected = service().fetch(HttpRequest::get("/download/report.txt"));
+  ASSERT_OK(expected);
+  ASSERT_OK(service().steerLoginTo("/download-link"));
+  auto app = launch();
+  ASSERT_OK(app);
+  ASSERT_OK(service().waitForReport("download-link")) << diagnostics(**app);
+
+  auto saved = home().downloadDir() / "report (1).txt";
+  EXPECT_TRUE(x().waitUntil([&] { return readFile(saved) == expected->body; }))
+      << "the download folder holds " << ::testing::PrintToString(entriesOf(home().downloadDir()))
+      << "\n"
+      << diagnostics(**app);
+  EXPECT_EQ(readFile(earlier), "an earlier report\n");
+}
+
+TEST_F(BrowserViewTest, AResponseTheViewCannotShowIsSavedToo) {
+  auto expected = service().fetch(HttpRequest::get("/export/fixtures.xls"));
+  ASSERT_OK(expected);
+  ASSERT_OK(service().steerLoginTo("/export-link"));
+  auto app = launch();
+  ASSERT_OK(app);
+  ASSERT_OK(service().waitForReport("export-link")) << diagnostics(**app);
+
+  auto saved = home().downloadDir() / "fixtures.xls";
+  EXPECT_TRUE(x().waitUntil([&] { return readFile(saved) == expected->body; }))
+      << "the download folder holds " << ::testing::PrintToString(entriesOf(home().downloadDir()))
+      << "\n"
+      << diagnostics(**app);
+}
+
 TEST_F(BrowserViewTest, WindowOpenYieldsNoWindow) {
   ASSERT_OK(service().steerLoginTo("/open-window"));
   auto app = launch();

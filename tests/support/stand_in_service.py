@@ -17,6 +17,8 @@ Pages (what the program's browser view loads):
   GET  /go?to=URL          reports "go", then navigates to URL (for example on the other origin)
   GET  /download-link      reports "download-link", then follows a link to the attachment
   GET  /download/report.txt  an attachment (Content-Disposition: attachment)
+  GET  /export-link        reports "export-link", then follows a link to the export
+  GET  /export/fixtures.xls  a spreadsheet with no Content-Disposition, a type no page shows
   GET  /open-window        a page-filling button; a click on it calls window.open and clicks a
                            target=_blank link, then reports "open-window" with what open returned
   GET  /close-self         holds a request open, reports "closing" and calls window.close()
@@ -66,6 +68,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 DOWNLOAD_NAME = "report.txt"
 DOWNLOAD_TEXT = "Fixture voyage report\nMV Aino: laycan 12-14, rate 18.75\n"
+EXPORT_NAME = "fixtures.xls"
+EXPORT_BYTES = b"\xd0\xcf\x11\xe0fixture list\n"
 
 REPORT_SCRIPT = """
 async function report(name, data) {
@@ -212,6 +216,8 @@ class Handler(BaseHTTPRequestHandler):
             "/go": self.go,
             "/download-link": self.download_link,
             "/download/" + DOWNLOAD_NAME: self.download,
+            "/export-link": self.export_link,
+            "/export/" + EXPORT_NAME: self.export,
             "/open-window": self.open_window,
             "/close-self": self.close_self,
             "/title": self.title,
@@ -296,6 +302,15 @@ report({js_string(name)}, pageState());"""
     def download(self, *_):
         self.send(200, DOWNLOAD_TEXT.encode(), "text/plain; charset=utf-8",
                   headers=[("Content-Disposition", f'attachment; filename="{DOWNLOAD_NAME}"')])
+
+    def export_link(self, *_):
+        body = f'<a id="file" href="/export/{EXPORT_NAME}">Fixture list</a>'
+        script = "report('export-link', pageState()).then(() => " \
+                 "document.getElementById('file').click());"
+        self.send(200, page("Exports", body, script))
+
+    def export(self, *_):
+        self.send(200, EXPORT_BYTES, "application/vnd.ms-excel")
 
     def open_window(self, *_):
         body = """<style>html, body { margin: 0; height: 100%; }
