@@ -144,56 +144,52 @@ TEST_F(BrowserViewTest, MissingRuntimeShowsTheErrorDialogThenFailsToSetUp) {
   EXPECT_TRUE(requests->empty()) << "no page may load without the runtime: " << requests->dump();
 }
 
-TEST_F(BrowserViewTest, DownloadIsSavedToTheDownloadFolderWithoutAnyDialog) {
-  auto expected = service().fetch(HttpRequest::get("/download/report.txt"));
-  ASSERT_OK(expected);
-  ASSERT_OK(service().steerLoginTo("/download-link"));
-  auto app = launch();
-  ASSERT_OK(app);
-  auto window = mainWindow(**app);
-  ASSERT_OK(window);
-  ASSERT_OK(service().waitForReport("download-link")) << diagnostics(**app);
+class DownloadTest : public AppTest {
+ protected:
+  // Starts the program on the stand-in's `linkPage`, which reports under its own name and then
+  // follows a link to `source`, and waits until the download folder holds `source`'s body under
+  // `savedName`.
+  void downloadThrough(const std::string& linkPage, const std::string& source,
+                       const std::string& savedName, std::unique_ptr<ChildProcess>& app) {
+    auto expected = service().fetch(HttpRequest::get(source));
+    ASSERT_OK(expected);
+    ASSERT_OK(service().steerLoginTo("/" + linkPage));
+    auto launched = launch();
+    ASSERT_OK(launched);
+    app = std::move(launched).value();
+    ASSERT_OK(service().waitForReport(linkPage)) << diagnostics(*app);
 
-  auto saved = home().downloadDir() / "report.txt";
-  EXPECT_TRUE(x().waitUntil([&] { return readFile(saved) == expected->body; }))
-      << saved << " never held the report; the download folder holds "
-      << ::testing::PrintToString(entriesOf(home().downloadDir())) << "\n"
-      << diagnostics(**app);
-  EXPECT_EQ(x().toplevelsOf((*app)->pid()), std::vector<WindowId>{*window});
+    const auto saved = home().downloadDir() / savedName;
+    EXPECT_TRUE(x().waitUntil([&] { return readFile(saved) == expected->body; }))
+        << saved << " never held " << source << "; the download folder holds "
+        << ::testing::PrintToString(entriesOf(home().downloadDir())) << "\n"
+        << diagnostics(*app);
+  }
+};
+
+TEST_F(DownloadTest, DownloadIsSavedToTheDownloadFolderWithoutAnyDialog) {
+  std::unique_ptr<ChildProcess> app;
+  ASSERT_NO_FATAL_FAILURE(
+      downloadThrough("download-link", "/download/report.txt", "report.txt", app));
+  auto window = mainWindow(*app);
+  ASSERT_OK(window);
+  EXPECT_EQ(x().toplevelsOf(app->pid()), std::vector<WindowId>{*window});
 }
 
-TEST_F(BrowserViewTest, ATakenNameGetsANumberedVariantAndTheOldFileStays) {
+TEST_F(DownloadTest, ATakenNameGetsANumberedVariantAndTheOldFileStays) {
   std::filesystem::create_directories(home().downloadDir());
   const auto earlier = home().downloadDir() / "report.txt";
   { std::ofstream(earlier) << "an earlier report\n"; }
-  auto expected = service().fetch(HttpRequest::get("/download/report.txt"));
-  ASSERT_OK(expected);
-  ASSERT_OK(service().steerLoginTo("/download-link"));
-  auto app = launch();
-  ASSERT_OK(app);
-  ASSERT_OK(service().waitForReport("download-link")) << diagnostics(**app);
-
-  auto saved = home().downloadDir() / "report (1).txt";
-  EXPECT_TRUE(x().waitUntil([&] { return readFile(saved) == expected->body; }))
-      << "the download folder holds " << ::testing::PrintToString(entriesOf(home().downloadDir()))
-      << "\n"
-      << diagnostics(**app);
+  std::unique_ptr<ChildProcess> app;
+  ASSERT_NO_FATAL_FAILURE(
+      downloadThrough("download-link", "/download/report.txt", "report (1).txt", app));
   EXPECT_EQ(readFile(earlier), "an earlier report\n");
 }
 
-TEST_F(BrowserViewTest, AResponseTheViewCannotShowIsSavedToo) {
-  auto expected = service().fetch(HttpRequest::get("/export/fixtures.xls"));
-  ASSERT_OK(expected);
-  ASSERT_OK(service().steerLoginTo("/export-link"));
-  auto app = launch();
-  ASSERT_OK(app);
-  ASSERT_OK(service().waitForReport("export-link")) << diagnostics(**app);
-
-  auto saved = home().downloadDir() / "fixtures.xls";
-  EXPECT_TRUE(x().waitUntil([&] { return readFile(saved) == expected->body; }))
-      << "the download folder holds " << ::testing::PrintToString(entriesOf(home().downloadDir()))
-      << "\n"
-      << diagnostics(**app);
+TEST_F(DownloadTest, AResponseTheViewCannotShowIsSavedToo) {
+  std::unique_ptr<ChildProcess> app;
+  ASSERT_NO_FATAL_FAILURE(
+      downloadThrough("export-link", "/export/fixtures.xls", "fixtures.xls", app));
 }
 
 TEST_F(BrowserViewTest, WindowOpenYieldsNoWindow) {
