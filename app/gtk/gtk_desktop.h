@@ -36,8 +36,6 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   void postToUiThread(std::function<void()> task) override;
   void evaluateScript(const std::string& viewLabel, std::string script) override;
 
-  bool runtimeAvailable() const { return runtimeAvailable_; }
-
  private:
   struct WindowEntry {
     std::unique_ptr<MainWindow> window;
