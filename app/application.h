@@ -7,9 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "app/module_registry.h"
-#include "app/settings/application_settings.h"
 #include "app/shared_state.h"
+#include "app/worker_pool.h"
+#include "bridge/module_registry.h"
+#include "settings/application_settings.h"
 
 namespace marovel {
 
@@ -23,6 +24,8 @@ class Application {
   ModuleRegistry& modules() { return modules_; }
   const ModuleRegistry& modules() const { return modules_; }
   SharedState& sharedState() { return sharedState_; }
+  // Runs work off the UI thread: module commands and the local origin's lookups.
+  WorkerPool& workers() { return workers_; }
   const std::string& invokeKey() const { return invokeKey_; }
   const std::string& invokeScript() const { return invokeScript_; }
 
@@ -43,6 +46,7 @@ class Application {
   SharedState sharedState_;
   std::string invokeKey_;
   std::string invokeScript_;
+  WorkerPool workers_;  // starts its threads with the first task
   mutable std::mutex mainThreadMutex_;
   std::optional<std::thread::id> mainThread_;
   std::atomic<bool> setupRan_{false};

@@ -1,46 +1,56 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
-#include "app/result.h"
-#include "window/window_event.h"
+#include "base/result.h"
+#include "base/shell_platform.h"
+#include "window/browser_view_options.h"
+#include "window/window_plan.h"
 
 namespace marovel {
 
-class Application;
-struct WindowSettings;
-
-// What the event loop reports to the application, always on the UI thread.
+// What the event loop reports to the shell. Every method runs on the UI thread, inside the
+// loop; each may call any method of the desktop.
 class RunHandler {
  public:
   virtual ~RunHandler() = default;
+  // Once, on the loop's first turn, before any window exists.
   virtual void loopStarted() = 0;
-  virtual void windowEvent(const std::string& label, const WindowEvent& event) = 0;
-  // Returns true to keep the loop running; nothing in this application refuses an exit.
+  // An exit was asked for with `status` (nullopt: by the system, with no status of its own).
+  // Returns true to keep the loop running.
   virtual bool exitRequested(std::optional<int> status) = 0;
+  // Once, after the loop has stopped turning and before runEventLoop returns.
   virtual void loopEnding() = 0;
 };
 
 // The desktop toolkit as start-up and the run handler use it. Every method runs on the UI
-// (main) thread.
+// (main) thread; the desktop must outlive the loop and everything planned against it.
 class DesktopBackend {
  public:
   virtual ~DesktopBackend() = default;
 
-  // Prepares the process for windows and probes once for the browser runtime. Fails when no
-  // display can be opened.
+  // Once, before any other method. Prepares the process for windows and probes once for the
+  // browser runtime. Fails when no display can be opened.
   virtual Result<void> createEventLoop() = 0;
-  // Runs the loop until an exit is requested and not refused; returns the exit status.
+  // Runs the loop until an exit is requested and not refused; returns the exit status. The
+  // handler must outlive the call.
   virtual int runEventLoop(RunHandler& handler) = 0;
-  // Creates the window and its browser view. Fails with the reason; no window then remains.
-  virtual Result<void> createWindow(const WindowSettings& window, Application& app) = 0;
-  // Releases the window and its view; the destroyed event follows.
+  // The pages' side of the desktop, as the bridge reaches it. Lives as long as the desktop.
+  virtual ShellPlatform& platform() = 0;
+  // What the desktop knows of the user: data folder and languages. Read afresh on each call.
+  virtual UserEnvironment userEnvironment() const = 0;
+  // Builds the window and its view as `plan` says and shows them. Fails with the reason; no
+  // window then remains, except a missing browser runtime, whose dialog has been shown first.
+  virtual Result<void> createWindow(WindowPlan plan) = 0;
+  // Releases the window and its view; the window's Destroyed event follows through its plan's
+  // sink, possibly before this returns. Unknown labels are ignored.
   virtual void destroyWindow(const std::string& label) = 0;
   virtual std::size_t windowCount() const = 0;
   // Hides the remaining windows as the loop ends.
   virtual void hideAllWindows() = 0;
-  // Asks the loop to end with `status`; the run handler may refuse.
+  // Asks the loop to end with `status`; the run handler may refuse. Safe to call again.
   virtual void requestExit(int status) = 0;
 };
 

@@ -1,30 +1,31 @@
 #pragma once
 
+#include <string>
+
 #include "app/application.h"
 #include "app/desktop_backend.h"
+#include "app/window_planner.h"
 
 namespace marovel {
 
 // Reacts to the loop for the application: makes the configured windows at loop start, closes
-// windows nobody holds open, and ends the loop with the last window.
+// windows nobody holds open, ends the loop with the last window and tells the modules at exit.
 class ShellRunHandler final : public RunHandler {
  public:
-  ShellRunHandler(Application& app, DesktopBackend& desktop) : app_(app), desktop_(desktop) {}
+  // The application and the desktop must outlive the handler.
+  ShellRunHandler(Application& app, DesktopBackend& desktop);
 
   void loopStarted() override;
-  void windowEvent(const std::string& label, const WindowEvent& event) override;
   bool exitRequested(std::optional<int> status) override;
   void loopEnding() override;
 
-  // Observers for window events; the event system hooks in here.
-  void setWindowEventListener(std::function<void(const std::string&, const WindowEvent&)> l) {
-    listener_ = std::move(l);
-  }
+  // UI thread. What every window reports, through the sink of the window's plan.
+  void windowEvent(const std::string& label, const WindowEvent& event);
 
  private:
   Application& app_;
   DesktopBackend& desktop_;
-  std::function<void(const std::string&, const WindowEvent&)> listener_;
+  WindowPlanner planner_;
 };
 
 }  // namespace marovel

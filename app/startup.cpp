@@ -8,20 +8,15 @@
 #include "app/fatal_stop.h"
 #include "app/invoke_key.h"
 #include "app/run_handler.h"
-#include "app/settings/application_settings.h"
 #include "app/settings_thread.h"
-#include "bridge/builtin_modules.h"
-#include "bridge/channel_data_queue.h"
-#include "bridge/channel_module.h"
-#include "bridge/module_commands.h"
+#include "app/shell_modules.h"
+#include "bridge/bridge_names.h"
 #include "bridge/permission_data.h"
-#include "bridge/permission_gate.h"
 #include "bridge/script_assembly.h"
+#include "settings/application_settings.h"
 
 namespace marovel {
 namespace {
-
-constexpr std::string_view kOsName = "linux";
 
 [[noreturn]] void startFailed(const Error& error) {
   fatalStop(std::string(kStartFailedText) + ": " + error.message);
@@ -42,41 +37,35 @@ ApplicationSettings assembleSettings(const BuildVariant& variant) {
   return std::move(*produced.value());
 }
 
-void registerOrFail(Application& app, Module module) {
-  if (auto registered =
-          app.modules().registerModule(std::move(module), app.settings().moduleSettings);
-      !registered) {
-    startFailed(registered.error());
-  }
-}
-
 }  // namespace
 
-void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
-                     DesktopBackend& desktop) {
+std::unique_ptr<Application> startApplication(const BuildVariant& variant,
+                                              std::vector<std::string> arguments,
+                                              DesktopBackend& desktop) {
   auto invokeKey = makeInvokeKey();
   if (!invokeKey) startFailed(invokeKey.error());
-  std::string invokeScript = renderInvokeScript(invokeKey.value(), kOsName, kChannelFetchCommand);
+  std::string invokeScript =
+      renderInvokeScript(invokeKey.value(), kPageScriptOsName, kChannelFetchCommand);
 
-  Application app(assembleSettings(variant), std::move(invokeKey).value(), std::move(invokeScript));
+  auto app = std::make_unique<Application>(assembleSettings(variant), std::move(invokeKey).value(),
+                                           std::move(invokeScript));
 
   if (auto loop = desktop.createEventLoop(); !loop) startFailed(loop.error());
 
-  for (auto& module : makeBuiltinModules([](std::string_view name) { return commandsOf(name); })) {
-    registerOrFail(app, std::move(module));
-  }
-
-  auto queue = std::make_shared<ChannelDataQueue>();
-  app.sharedState().store(std::make_shared<ArgumentList>(ArgumentList{std::move(arguments)}));
-  app.sharedState().store(queue);
-  registerOrFail(app, makeChannelModule(queue));
-
-  if (auto initialised = app.modules().initialiseAll(app.settings().moduleSettings); !initialised) {
+  app->sharedState().store(std::make_shared<ArgumentList>(ArgumentList{std::move(arguments)}));
+  if (auto registered = registerShellModules(*app); !registered) startFailed(registered.error());
+  if (auto initialised = app->modules().initialiseAll(app->settings().moduleSettings);
+      !initialised) {
     startFailed(initialised.error());
   }
-  app.recordMainThread();
+  app->recordMainThread();
+  return app;
+}
 
-  ShellRunHandler handler(app, desktop);
+void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
+                     DesktopBackend& desktop) {
+  auto app = startApplication(variant, std::move(arguments), desktop);
+  ShellRunHandler handler(*app, desktop);
   const int status = desktop.runEventLoop(handler);
   // Windows, views and workers may still refer to the application: end here, with it alive.
   std::fflush(stdout);

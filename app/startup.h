@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,16 @@
 
 namespace marovel {
 
-// The main sequence: invoke key, invoke script, settings on their own thread, the application
+class Application;
+
+// The main sequence up to the loop: invoke key, invoke script, settings on their own thread,
+// the application object, the event loop, the nine modules, initialisation and the main thread
+// recorded. Every failure is a fatal stop.
+std::unique_ptr<Application> startApplication(const BuildVariant& variant,
+                                              std::vector<std::string> arguments,
+                                              DesktopBackend& desktop);
+
+// The whole main sequence: invoke key, invoke script, settings on their own thread, the application
 // object, the event loop, the modules, then the loop. When the loop ends, standard output is
 // flushed and the process ends with the loop's status; the application object is not torn
 // down first. Every start-up failure is a fatal stop.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/url.h"
+#include "base/url.h"
 #include "bridge/callback_script.h"
 #include "bridge/posted_message_reader.h"
 #include "bridge/scheme_request_reader.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/module_registry.h"
-#include "app/shell_platform.h"
+#include "base/scheme_request.h"
+#include "base/shell_platform.h"
 #include "bridge/call_dispatcher.h"
 #include "bridge/invoke_types.h"
+#include "bridge/module_registry.h"
 #include "bridge/page_origin.h"
 #include "bridge/permission_gate.h"
-#include "window/scheme_request.h"
 
 namespace marovel {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/module_registry.h"
+#include "bridge/module_registry.h"
 
 namespace marovel {
 

@@ -1,19 +1,16 @@
 #include "bridge/call_dispatcher.h"
+#include "bridge/bridge_names.h"
 
 #include <cstdio>
 
 #include "bridge/invoke_key_check.h"
 
 namespace marovel {
-namespace {
-
-constexpr std::string_view kModulePrefix = "plugin:";
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<ModuleCommand> splitModuleCommand(std::string_view cmd) {
-  if (cmd.substr(0, kModulePrefix.size()) != kModulePrefix) return std::nullopt;
-  const std::string_view rest = cmd.substr(kModulePrefix.size());
+  if (cmd.substr(0, kModuleCommandPrefix.size()) != kModuleCommandPrefix) return std::nullopt;
+  const std::string_view rest = cmd.substr(kModuleCommandPrefix.size());
   const auto moduleEnd = rest.find('|');
   if (moduleEnd == std::string_view::npos) return ModuleCommand{std::string(rest), {}};
   const std::string_view afterModule = rest.substr(moduleEnd + 1);

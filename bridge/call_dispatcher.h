@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/module_registry.h"
 #include "bridge/invoke_request.h"
 #include "bridge/invoke_types.h"
+#include "bridge/module_registry.h"
 #include "bridge/page_origin.h"
 #include "bridge/permission_gate.h"
 

@@ -1,5 +1,6 @@
 #include "bridge/callback_script.h"
 
+#include "bridge/callback_expressions.h"
 #include "bridge/script_assembly.h"
 
 namespace marovel {
@@ -7,16 +8,6 @@ namespace {
 
 bool isObjectOrArrayText(std::string_view jsonText) {
   return !jsonText.empty() && (jsonText.front() == '{' || jsonText.front() == '[');
-}
-
-std::string bytesAsJsonArray(const std::string& bytes) {
-  std::string array = "[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) array += ',';
-    array += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
-  array += ']';
-  return array;
 }
 
 std::string jsonText(const nlohmann::json& value) {
@@ -44,7 +35,7 @@ Result<std::string> callbackScript(std::uint32_t id, std::string_view jsonText,
     if (escaped.size() < limits.escapedLimit) value = "JSON.parse('" + escaped + "')";
   }
   if (value.empty()) value = jsonText;
-  return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", " + value + ")";
+  return runCallbackCall(id, value);
 }
 
 void answerPostedCall(const PostedCallAnswer& call, InvokeResponse response,
@@ -68,7 +59,7 @@ void answerPostedCall(const PostedCallAnswer& call, InvokeResponse response,
     sendThroughChannel(call.callbackId, std::move(response));
     return;
   }
-  evaluate(scriptOrFailure(call, call.callbackId, bytesAsJsonArray(bytes.bytes)));
+  evaluate(scriptOrFailure(call, call.callbackId, byteArrayLiteral(bytes.bytes)));
 }
 
 }  // namespace marovel

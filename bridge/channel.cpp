@@ -2,27 +2,14 @@
 
 #include <utility>
 
+#include "bridge/bridge_names.h"
+#include "bridge/callback_expressions.h"
 #include "bridge/decimal_u32.h"
 
 namespace marovel {
 namespace {
 
 constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
-
-std::string runCallbackScript(std::uint32_t callbackId, std::string_view value) {
-  return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callbackId) + ", " +
-         std::string(value) + ")";
-}
-
-std::string byteBufferExpression(const std::string& bytes) {
-  std::string array = "[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) array += ',';
-    array += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
-  array += ']';
-  return "new Uint8Array(" + array + ").buffer";
-}
 
 std::string indexedMessage(std::string_view message, std::uint32_t index) {
   return "{ message: " + std::string(message) + ", index: " + std::to_string(index) + " }";
@@ -31,10 +18,11 @@ std::string indexedMessage(std::string_view message, std::uint32_t index) {
 // `deliveredValue` is the expression handed to the callback, written in terms of `response`.
 std::string fetchScript(std::uint32_t callbackId, std::uint32_t dataId,
                         std::string_view deliveredValue) {
-  return "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
+  return "window.__SHELL_INTERNALS__.invoke('" + std::string(kChannelFetchCommand) +
+         "', null, { headers: { "
          "'Shell-Channel-Id': '" +
          std::to_string(dataId) + "' } }).then((response) => " +
-         runCallbackScript(callbackId, deliveredValue) + ").catch(console.error)";
+         runCallbackCall(callbackId, deliveredValue) + ").catch(console.error)";
 }
 
 // The expression that carries `message` into the page, or nothing when it is too large.
@@ -44,7 +32,7 @@ std::optional<std::string> directExpression(const ChannelBody& message) {
     return std::nullopt;
   }
   const auto& raw = std::get<RawBytes>(message);
-  if (raw.bytes.size() < kChannelBytesDirectLimit) return byteBufferExpression(raw.bytes);
+  if (raw.bytes.size() < kChannelBytesDirectLimit) return arrayBufferExpression(raw.bytes);
   return std::nullopt;
 }
 
@@ -57,7 +45,7 @@ void evaluate(const ChannelTarget& target, std::string script) {
 void sendOnCallbackChannel(const ChannelTarget& target, std::uint32_t callbackId,
                            ChannelBody message) {
   if (auto direct = directExpression(message)) {
-    evaluate(target, runCallbackScript(callbackId, *direct));
+    evaluate(target, runCallbackCall(callbackId, *direct));
     return;
   }
   const std::uint32_t dataId = target.queue->store(std::move(message));
@@ -69,8 +57,8 @@ struct PageChannel::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
   ~State() {
-    evaluate(target, runCallbackScript(callbackId, "{ end: true, index: " +
-                                                       std::to_string(nextIndex.load()) + " }"));
+    evaluate(target, runCallbackCall(callbackId, "{ end: true, index: " +
+                                                     std::to_string(nextIndex.load()) + " }"));
   }
 
   ChannelTarget target;
@@ -84,7 +72,7 @@ PageChannel::PageChannel(ChannelTarget target, std::uint32_t callbackId)
 void PageChannel::send(ChannelBody message) const {
   const std::uint32_t index = state_->nextIndex.fetch_add(1);
   if (auto direct = directExpression(message)) {
-    evaluate(state_->target, runCallbackScript(state_->callbackId, indexedMessage(*direct, index)));
+    evaluate(state_->target, runCallbackCall(state_->callbackId, indexedMessage(*direct, index)));
     return;
   }
   const std::uint32_t dataId = state_->target.queue->store(std::move(message));

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/result.h"
-#include "app/shell_platform.h"
+#include "base/result.h"
+#include "base/shell_platform.h"
 #include "bridge/channel_data_queue.h"
 
 namespace marovel {

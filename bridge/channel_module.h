@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/module_registry.h"
 #include "bridge/channel_data_queue.h"
+#include "bridge/module_registry.h"
 
 namespace marovel {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "bridge/invoke_types.h"
 
 namespace marovel {

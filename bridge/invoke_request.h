@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/scheme_request.h"
 #include "bridge/invoke_types.h"
-#include "window/scheme_request.h"
 
 namespace marovel {
 

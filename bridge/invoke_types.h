@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "window/scheme_request.h"
+#include "base/scheme_request.h"
 
 namespace marovel {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/url.h"
+#include "base/url.h"
 
 namespace marovel {
 

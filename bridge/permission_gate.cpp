@@ -1,4 +1,5 @@
 #include "bridge/permission_gate.h"
+#include "bridge/bridge_names.h"
 
 #include <fnmatch.h>
 
@@ -6,8 +7,6 @@
 
 namespace marovel {
 namespace {
-
-constexpr std::string_view kModulePrefix = "plugin:";
 
 // Shell-style wildcards; "*" also spans "/", so one pattern can cover a whole URL path.
 bool wildcardMatches(const std::string& pattern, std::string_view text) {
@@ -67,7 +66,7 @@ std::optional<std::string> PermissionGate::gateCall(
     std::lock_guard lock(mutex_);
     hasApplicationManifest = table_.hasApplicationManifest;
   }
-  const bool isModuleCommand = command.starts_with(kModulePrefix);
+  const bool isModuleCommand = command.starts_with(kModuleCommandPrefix);
   if (origin.isLocal() && !hasApplicationManifest && !isModuleCommand) return std::nullopt;
   // An empty list grants nothing, whoever built it.
   if (grant && !grant->empty()) return std::nullopt;

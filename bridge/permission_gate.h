@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/bridge_names.h"
 #include "bridge/grant_table.h"
 #include "bridge/page_origin.h"
 
@@ -30,7 +31,5 @@ class PermissionGate {
   mutable std::mutex mutex_;
   GrantTable table_;
 };
-
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetch";
 
 }  // namespace marovel

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "bridge/invoke_request.h"
 
 namespace marovel {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/url.h"
+#include "base/url.h"
 
 namespace marovel {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
+#include "base/scheme_request.h"
 #include "bridge/invoke_request.h"
 #include "bridge/invoke_types.h"
-#include "window/scheme_request.h"
 
 namespace marovel {
 

@@ -1,5 +1,7 @@
 #include "bridge/script_assembly.h"
 
+#include "bridge/bridge_names.h"
+
 #include "bridge_scripts.h"
 
 namespace marovel {
@@ -136,7 +138,9 @@ std::string windowIpcScript() {
   // the top document's URL; so only the top document may post. Child frames reach the shell
   // through the bridge scheme, where the browser names their own origin. The handler is taken
   // now, before any page script could replace what the call would look up later.
-  return "(function () { const handler = window.webkit.messageHandlers.ipc; "
+  return "(function () { const handler = window.webkit.messageHandlers." +
+         std::string(kBridgeMessageHandler) +
+         "; "
          "const post = handler.postMessage.bind(handler); "
          "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
          "window === window.top ? (s => post(s)) : "

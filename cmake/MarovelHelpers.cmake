@@ -49,7 +49,7 @@ endfunction()
 # for the test copy only, the hooks that let tests point it at a fake runtime folder.
 function(marovel_add_program name)
   cmake_parse_arguments(ARG "TEST_HOOKS" "SERVICE_URL" "" ${ARGN})
-  add_executable(${name} "${PROJECT_SOURCE_DIR}/app/main.cpp")
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/main.cpp")
   target_compile_definitions(${name} PRIVATE
     "MAROVEL_SERVICE_URL=\"${ARG_SERVICE_URL}\""
     "MAROVEL_WEBKIT_HELPER_DIR=\"${MAROVEL_WEBKIT_HELPER_DIR}\""

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/settings/rgba_image.h"
+#include "base/rgba_image.h"
 
 namespace marovel {
 

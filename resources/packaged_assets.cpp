@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "app/url.h"
+#include "base/url.h"
 
 namespace marovel {
 namespace {

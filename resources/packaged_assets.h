@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/scheme_request.h"
+#include "base/scheme_request.h"
 
 namespace marovel {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.h"
-#include "app/settings/application_settings.h"
-#include "app/settings/window_settings.h"
-#include "app/url.h"
+#include "base/result.h"
+#include "base/url.h"
+#include "settings/application_settings.h"
+#include "settings/window_settings.h"
 #include "window/proxy_endpoint.h"
 
 namespace marovel {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "window/pixels.h"
+#include "base/pixels.h"
 
 namespace marovel {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/result.h"
-#include "app/url.h"
+#include "base/result.h"
+#include "base/url.h"
 
 namespace marovel {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-namespace marovel {
+#include "base/theme.h"
 
-enum class Theme { Light, Dark };
+namespace marovel {
 
 // The desktop's colour-scheme preference, as the settings portal reports it.
 enum class ColorSchemePreference { NoPreference, PreferDark, PreferLight };

@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "window/pixels.h"
+#include "base/pixels.h"
 #include "window/theme_choice.h"
 
 namespace marovel {

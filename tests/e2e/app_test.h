@@ -8,15 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tests/support/child_process.h"
+#include "tests/support/result_assertions.h"
 #include "tests/support/stand_in_service.h"
 #include "tests/support/test_home.h"
 #include "tests/support/x_queries.h"
 #include "tests/support/x_session.h"
-
-#define ASSERT_OK(result) ASSERT_TRUE((result).ok()) << (result).error().message
-#define EXPECT_OK(result) EXPECT_TRUE((result).ok()) << (result).error().message
 
 namespace marovel::e2e {
 

@@ -10,6 +10,7 @@
 #include "tests/support/bridge_page.h"
 #include "tests/support/child_process.h"
 #include "tests/support/deadline.h"
+#include "tests/support/result_assertions.h"
 #include "tests/support/x_queries.h"
 
 namespace marovel {
@@ -20,8 +21,6 @@ namespace {
 
 using nlohmann::json;
 using testing::BridgePage;
-
-#define ASSERT_OK(result) ASSERT_TRUE((result).ok()) << (result).error().message
 
 // Reports to the test, through window.ipc, what the page sees: its colour scheme changing, keys,
 // wheel turns and drags.

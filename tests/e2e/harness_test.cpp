@@ -16,13 +16,12 @@
 #include "tests/support/argb_image.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/result_assertions.h"
 #include "tests/support/stand_in_service.h"
 #include "tests/support/test_home.h"
+#include "tests/support/window_closing.h"
 #include "tests/support/x_queries.h"
 #include "tests/support/x_session.h"
-
-#define ASSERT_OK(result) ASSERT_TRUE((result).ok()) << (result).error().message
-#define EXPECT_OK(result) EXPECT_TRUE((result).ok()) << (result).error().message
 
 namespace marovel::e2e {
 namespace {
@@ -301,26 +300,14 @@ TEST_F(ProbeWindowHarness, ResizeBelowTheMinimumIsClampedByTheWindowManager) {
 }
 
 TEST_F(ProbeWindowHarness, DeleteWindowAndAltF4BothCloseTheWindow) {
-  struct Case {
-    const char* how;
-    std::function<Result<void>(WindowId)> close;
-  };
-  const Case cases[] = {
-      {"WM_DELETE_WINDOW", [this](WindowId window) { return x().sendDeleteWindow(window); }},
-      {"Alt+F4",
-       [this](WindowId window) -> Result<void> {
-         if (auto active = x().activate(window); !active) return active.error();
-         return pressKeys(display(), "alt+F4");
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : waysToCloseAWindow()) {
     SCOPED_TRACE(c.how);
     auto probe = startProbe(display(), {});
     ASSERT_OK(probe);
     auto window = x().waitForToplevel((*probe)->pid(), [](WindowId) { return true; });
     ASSERT_OK(window);
     ASSERT_OK(x().waitUntilManaged(*window));
-    ASSERT_OK(c.close(*window));
+    ASSERT_OK(c.close(x(), display(), *window));
     auto status = (*probe)->waitForExit(kDefaultWait);
     ASSERT_OK(status);
     EXPECT_TRUE(status->exitedWith(0)) << status->describe();

@@ -8,6 +8,7 @@
 
 #include "tests/e2e/app_test.h"
 #include "tests/support/argb_image.h"
+#include "tests/support/window_closing.h"
 
 namespace marovel::e2e {
 namespace {
@@ -113,26 +114,13 @@ TEST_F(MainWindowTest, RefusesToShrinkBelow1024By640) {
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
-  struct Case {
-    const char* how;
-    std::function<Result<void>(WindowId)> close;
-  };
-  const Case cases[] = {
-      {"the window manager's WM_DELETE_WINDOW",
-       [this](WindowId window) { return x().sendDeleteWindow(window); }},
-      {"Alt+F4",
-       [this](WindowId window) -> Result<void> {
-         if (auto active = x().activate(window); !active) return active.error();
-         return pressKeys(display(), "alt+F4");
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : waysToCloseAWindow()) {
     SCOPED_TRACE(c.how);
     auto app = launch();
     ASSERT_OK(app);
     auto window = mainWindow(**app);
     ASSERT_OK(window);
-    ASSERT_OK(c.close(*window));
+    ASSERT_OK(c.close(x(), display(), *window));
     auto status = (*app)->waitForExit(kDefaultWait);
     ASSERT_OK(status);
     EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << diagnostics(**app);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/url.h"
+#include "base/url.h"
 #include "bridge/command_arguments.h"
 #include "tests/support/bridge_page.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace marovel::e2e {
 

@@ -2,22 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/application_settings.h"
-#include "bridge/builtin_modules.h"
-#include "bridge/permission_gate.h"
+#include "app/shell_modules.h"
+#include "bridge/bridge_names.h"
+#include "bridge/permission_data.h"
 #include "bridge/script_assembly.h"
+#include "gtk/ui_thread.h"
+#include "settings/application_settings.h"
 #include "window/browser_view_options.h"
 
 namespace marovel::testing {
 namespace {
 
 constexpr guint kDeadlineSeconds = 10;
-
-std::vector<std::string> testCommands(std::string_view module) {
-  if (module == "window") return {"internal_toggle_maximize", "set_title", "start_dragging"};
-  if (module == "event") return {"emit", "emit_to", "listen", "unlisten"};
-  return {};
-}
 
 std::string jsonOf(JSCValue* value) {
   if (value == nullptr || jsc_value_is_undefined(value)) return "null";
@@ -44,7 +40,7 @@ struct BridgePage::PendingRequest {
 };
 
 BridgePage::BridgePage(Options options) : options_(std::move(options)) {
-  makeReceiver();
+  makeApplication();
   makeWindowAndView();
 }
 
@@ -52,105 +48,106 @@ BridgePage::~BridgePage() {
   // The shell's order: the view lets go of its widget, then the window goes with it.
   view_.reset();
   window_.reset();
+  expectFinalised();
 }
 
-void BridgePage::makeReceiver() {
-  for (auto& module : makeBuiltinModules(testCommands)) {
-    EXPECT_TRUE(registry_.registerModule(std::move(module), {}).ok());
-  }
-  for (auto& module : options_.extraModules) {
-    EXPECT_TRUE(registry_.registerModule(std::move(module), {}).ok());
-  }
-  gate_ = std::make_unique<PermissionGate>(options_.grants);
-  OriginContext origins;
-  origins.frontendAddress = *parseAbsoluteUrl(options_.frontendAddress);
-  origins.localOriginScheme = "shell";
-  BridgeReceiverParts parts{*this, registry_, *gate_, options_.receiverKey, origins, {}, {}, {}};
-  parts.windowOfView = [](const std::string& view) -> std::optional<std::string> {
-    if (view != "main") return std::nullopt;
-    return "main";
-  };
-  parts.errorLine = [this](const std::string& line) { errorLines.push_back(line); };
-  receiver_ = std::make_unique<BridgeReceiver>(std::move(parts));
-}
-
-void BridgePage::makeWindowAndView() {
+void BridgePage::makeApplication() {
   auto settings = makeApplicationSettings(options_.frontendAddress);
   if (!settings) {
     ADD_FAILURE() << settings.error().message;
     return;
   }
-  WindowSettings window = settings->windows.front();
+  auto permissions = std::make_shared<PermissionData>(*makeShippedPermissionData());
+  permissions->grants = options_.grants;
+  settings->permissionData = std::move(permissions);
+  app_ = std::make_unique<Application>(
+      std::move(settings).value(), options_.receiverKey,
+      renderInvokeScript(options_.scriptKey, kPageScriptOsName, kChannelFetchCommand));
+  EXPECT_TRUE(registerShellModules(*app_).ok());
+  for (auto& module : options_.extraModules) {
+    EXPECT_TRUE(app_->modules().registerModule(std::move(module), {}).ok());
+  }
+  planner_ = std::make_unique<WindowPlanner>(WindowPlannerParts{
+      *app_, *this,
+      [this](const std::string&, const WindowEvent& event) { windowEvents.push_back(event); },
+      [this](const std::string& line) { errorLines.push_back(line); }});
+}
+
+void BridgePage::makeWindowAndView() {
+  if (!app_) return;
+  WindowSettings window = app_->settings().windows.front();
   // The page comes from load(); until then the view shows nothing and asks no server.
   window.url = *parseAbsoluteUrl("about:blank");
   window.incognito = true;  // nothing one test's pages store reaches the next
-  auto options = resolveBrowserViewOptions(window, *settings, UserEnvironment{});
-  if (!options) {
-    ADD_FAILURE() << options.error().message;
+  auto plan = planner_->plan(window, UserEnvironment{});
+  if (!plan) {
+    ADD_FAILURE() << plan.error().message;
     return;
   }
-  auto madeWindow =
-      MainWindow::create(window, settings->defaultWindowIcon, themes_,
-                         [this](const WindowEvent& event) { windowEvents.push_back(event); });
+  recordTraffic(*plan);
+  WindowEventSink sink = plan->events;
+  auto events = [sink](const WindowEvent& event) { sink("main", event); };
+  auto madeWindow = MainWindow::create(plan->window, plan->defaultIcon, themes_, events);
   if (!madeWindow) {
     ADD_FAILURE() << madeWindow.error().message;
     return;
   }
   window_ = std::move(madeWindow).value();
-
-  BrowserViewHooks hooks;
-  hooks.postedMessage = [this](std::string text, std::string documentUrl) {
-    postedMessages.push_back(text);
-    receiver_->handlePostedMessage("main", text, documentUrl);
-  };
-  hooks.dragEvent = [this](const WindowEvent& event) { windowEvents.push_back(event); };
-  hooks.allowNavigation = [](const std::string&) { return true; };
-  hooks.pageLoad = [this](BrowserViewHooks::PageLoad load, const std::string&) {
-    if (load == BrowserViewHooks::PageLoad::Finished) ++finishedLoads_;
-  };
-  auto view = BrowserView::create(*window_, viewSetup(*options), std::move(hooks));
+  auto view = BrowserView::create(*window_, std::move(plan).value(), events);
   if (!view) {
     ADD_FAILURE() << view.error().message;
     return;
   }
   view_ = std::move(view).value();
+  g_object_add_weak_pointer(G_OBJECT(view_->webView()), &viewWatch_);
+  viewWatch_ = view_->webView();
+  g_object_add_weak_pointer(G_OBJECT(window_->gtkWindow()), &windowWatch_);
+  windowWatch_ = window_->gtkWindow();
+  g_signal_connect(view_->webView(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED)
+                       ++static_cast<BridgePage*>(self)->finishedLoads_;
+                   }),
+                   this);
   waitFor([this] { return finishedLoads_ > 0; }, "the blank start page to load");
 }
 
-BrowserViewSetup BridgePage::viewSetup(const BrowserViewOptions& options) {
-  ViewScriptOptions viewOptions;
-  viewOptions.windowLabel = options.label;
-  viewOptions.viewLabel = options.label;
-  viewOptions.useHttpsScheme = options.useHttpsScheme;
-  for (const auto& module : registry_.modules()) {
-    if (module.pageScript) viewOptions.moduleScripts.push_back(*module.pageScript);
-  }
-  const std::string invokeScript =
-      renderInvokeScript(options_.scriptKey, kPageScriptOsName, kChannelFetchCommand);
-  BrowserViewSetup setup{
-      options, windowIpcScript(), assembleViewScripts(invokeScript, viewOptions), {}};
-  setup.schemes["ipc"] = [this](const std::string& viewLabel, SchemeRequest request,
-                                SchemeResponder respond) {
-    onSchemeRequest(viewLabel, std::move(request), std::move(respond));
+// The plan's bridge handlers, with a recorder in front: what reaches the shell is kept, and
+// scheme requests the shell lets go unanswered are counted.
+void BridgePage::recordTraffic(WindowPlan& plan) {
+  auto bridgeScheme = plan.schemes.find(kBridgeScheme);
+  ASSERT_NE(bridgeScheme, plan.schemes.end());
+  bridgeScheme->second = [this, shell = std::move(bridgeScheme->second)](
+                             const std::string& viewLabel, SchemeRequest request,
+                             SchemeResponder respond) {
+    schemeRequests.push_back(request);
+    if (request.method == "POST" && failNextSchemePosts > 0) {
+      --failNextSchemePosts;
+      // An answer without the CORS headers the shell adds: the browser withholds it from the
+      // page, whose fetch then fails as it does for any blocked request.
+      respond(SchemeResponse{200, "", {}, ""});
+      return;
+    }
+    auto pending = std::make_shared<PendingRequest>(std::move(respond), droppedSchemeRequests_);
+    shell(viewLabel, std::move(request), [pending](SchemeResponse reply) {
+      pending->answered = true;
+      pending->respond(std::move(reply));
+    });
   };
-  return setup;
+  plan.postedMessage = [this, shell = std::move(plan.postedMessage)](const std::string& viewLabel,
+                                                                     std::string_view text,
+                                                                     std::string_view documentUrl) {
+    postedMessages.emplace_back(text);
+    shell(viewLabel, text, documentUrl);
+  };
 }
 
-void BridgePage::onSchemeRequest(const std::string& viewLabel, SchemeRequest request,
-                                 SchemeResponder respond) {
-  schemeRequests.push_back(request);
-  if (request.method == "POST" && failNextSchemePosts > 0) {
-    --failNextSchemePosts;
-    // An answer without the CORS headers the receiver adds: the browser withholds it from the
-    // page, whose fetch then fails as it does for any blocked request.
-    respond(SchemeResponse{200, "", {}, ""});
-    return;
-  }
-  auto pending = std::make_shared<PendingRequest>(std::move(respond), droppedSchemeRequests_);
-  receiver_->handleSchemeRequest(viewLabel, std::move(request), [pending](SchemeResponse reply) {
-    pending->answered = true;
-    pending->respond(std::move(reply));
-  });
+void BridgePage::expectFinalised() {
+  if (viewWatch_ == nullptr && windowWatch_ == nullptr) return;
+  waitFor([this] { return viewWatch_ == nullptr && windowWatch_ == nullptr; },
+          "the web view and the window to be finalised");
+  if (viewWatch_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(viewWatch_), &viewWatch_);
+  if (windowWatch_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(windowWatch_), &windowWatch_);
 }
 
 void BridgePage::load(const std::string& body) {
@@ -209,20 +206,15 @@ bool BridgePage::waitFor(const std::function<bool()>& done, const std::string& w
 
 int BridgePage::droppedSchemeRequests() const { return *droppedSchemeRequests_; }
 
-void BridgePage::postToUiThread(std::function<void()> task) {
-  auto owned = std::make_unique<std::function<void()>>(std::move(task));
-  g_idle_add(
-      [](gpointer data) {
-        std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(data));
-        (*run)();
-        return G_SOURCE_REMOVE;
-      },
-      owned.release());
-}
+void BridgePage::postToUiThread(std::function<void()> task) { runOnUiThread(std::move(task)); }
 
 void BridgePage::evaluateScript(const std::string& viewLabel, std::string script) {
   if (viewLabel != "main" || !view_) return;
   view_->evaluateScript(script);
+}
+
+bool BridgePage::hasView(const std::string& viewLabel) const {
+  return viewLabel == "main" && view_ && view_->webView() != nullptr;
 }
 
 }  // namespace marovel::testing

@@ -10,25 +10,27 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/module_registry.h"
-#include "app/result.h"
-#include "app/shell_platform.h"
-#include "bridge/bridge_receiver.h"
+#include "app/application.h"
+#include "app/window_planner.h"
+#include "base/result.h"
+#include "base/scheme_request.h"
+#include "base/shell_platform.h"
 #include "bridge/grant_table.h"
-#include "bridge/permission_gate.h"
-#include "window/gtk/browser_view.h"
-#include "window/gtk/main_window.h"
-#include "window/gtk/theme_monitor.h"
-#include "window/scheme_request.h"
+#include "bridge/module_registry.h"
+#include "gtk/browser_view.h"
+#include "gtk/main_window.h"
+#include "gtk/theme_monitor.h"
 #include "window/window_event.h"
 
 namespace marovel::testing {
 
-// The program's own main window and browser view, made as the shell makes them: the shipped
-// window settings, the view options resolved from them, window.ipc and the bridge scripts at
-// document start, the "ipc" scheme and the posted-message hook wired to a BridgeReceiver.
-// Everything it records is there for tests to inspect; every wait runs the main loop until
-// something happens and fails the test when a deadline passes first.
+// The program's own main window and browser view, planned by the shell's own planner from the
+// shipped settings and modules and built by the toolkit's own window and view. A test changes
+// only what it passes in: the grant table, extra modules, the keys, the page's address. What
+// passes through the plan's handlers is recorded for tests to inspect; every wait runs the main
+// loop until something happens and fails the test when a deadline passes first. When the page
+// goes, the fixture checks that the view and the window were finalised, so glue that keeps
+// them alive fails the test.
 class BridgePage : public ShellPlatform {
  public:
   struct Options {
@@ -67,6 +69,7 @@ class BridgePage : public ShellPlatform {
   int droppedSchemeRequests() const;
 
   ThemeMonitor& themes() { return themes_; }
+  Application& application() { return *app_; }
   MainWindow& window() { return *window_; }
   // Null once the page has closed the view.
   WebKitWebView* webView() const { return view_ ? view_->webView() : nullptr; }
@@ -74,26 +77,27 @@ class BridgePage : public ShellPlatform {
   // ShellPlatform
   void postToUiThread(std::function<void()> task) override;
   void evaluateScript(const std::string& viewLabel, std::string script) override;
+  bool hasView(const std::string& viewLabel) const override;
 
  private:
   struct PendingRequest;
 
-  void makeReceiver();
+  void makeApplication();
   void makeWindowAndView();
-  BrowserViewSetup viewSetup(const BrowserViewOptions& options);
-  void onSchemeRequest(const std::string& viewLabel, SchemeRequest request,
-                       SchemeResponder respond);
+  void recordTraffic(WindowPlan& plan);
+  void expectFinalised();
 
   Options options_;
-  ModuleRegistry registry_;
-  std::unique_ptr<PermissionGate> gate_;
-  std::unique_ptr<BridgeReceiver> receiver_;
+  std::unique_ptr<Application> app_;
+  std::unique_ptr<WindowPlanner> planner_;
   ThemeMonitor themes_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<BrowserView> view_;
   std::string lastFinishedUrl_;
   int finishedLoads_ = 0;
   std::shared_ptr<int> droppedSchemeRequests_ = std::make_shared<int>(0);
+  gpointer viewWatch_ = nullptr;    // weak: cleared when the web view is finalised
+  gpointer windowWatch_ = nullptr;  // weak: cleared when the GTK window is finalised
 };
 
 }  // namespace marovel::testing

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tests/support/child_process.h"
 #include "tests/support/deadline.h"
 #include "tests/support/loopback_http.h"

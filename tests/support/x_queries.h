@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tests/support/argb_image.h"
 #include "tests/support/deadline.h"
 

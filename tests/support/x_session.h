@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x_queries.h"
 

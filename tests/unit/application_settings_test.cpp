@@ -1,4 +1,4 @@
-#include "app/settings/application_settings.h"
+#include "settings/application_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,27 +5,17 @@
 #include <set>
 #include <thread>
 
+#include "bridge/bridge_names.h"
+#include "bridge/callback_expressions.h"
+#include "tests/support/recording_shell_platform.h"
+
 namespace marovel {
 namespace {
 
-class RecordingPlatform : public ShellPlatform {
- public:
-  void postToUiThread(std::function<void()> task) override { task(); }
-  void evaluateScript(const std::string& viewLabel, std::string script) override {
-    views.push_back(viewLabel);
-    scripts.push_back(std::move(script));
-  }
-
-  std::vector<std::string> views;
-  std::vector<std::string> scripts;
-};
-
 std::string fetchScript(std::uint32_t dataId, std::string_view delivered) {
-  return "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
-         "'Shell-Channel-Id': '" +
-         std::to_string(dataId) + "' } }).then((response) => " +
-         "window.__SHELL_INTERNALS__.runCallback(7, " + std::string(delivered) +
-         ")).catch(console.error)";
+  return "window.__SHELL_INTERNALS__.invoke('" + std::string(kChannelFetchCommand) +
+         "', null, { headers: { 'Shell-Channel-Id': '" + std::to_string(dataId) +
+         "' } }).then((response) => " + runCallbackCall(7, delivered) + ").catch(console.error)";
 }
 
 // A JSON string literal of exactly `size` bytes.
@@ -33,7 +23,7 @@ std::string jsonTextOfSize(std::size_t size) { return "\"" + std::string(size - 
 
 class ChannelTest : public ::testing::Test {
  protected:
-  RecordingPlatform platform;
+  testing::RecordingShellPlatform platform;
   std::shared_ptr<ChannelDataQueue> queue = std::make_shared<ChannelDataQueue>();
   ChannelTarget target{&platform, queue, "main"};
 };
@@ -42,13 +32,13 @@ TEST_F(ChannelTest, CallbackChannelEvaluatesSmallMessagesDirectly) {
   sendOnCallbackChannel(target, 7, ChannelJson{R"({"a":[1,2]})"});
   sendOnCallbackChannel(target, 7, RawBytes{std::string("\x00\xff\n", 3)});
   sendOnCallbackChannel(target, 7, RawBytes{});
-  EXPECT_EQ(platform.scripts,
+  EXPECT_EQ(platform.scripts(),
             (std::vector<std::string>{
                 R"(window.__SHELL_INTERNALS__.runCallback(7, {"a":[1,2]}))",
                 "window.__SHELL_INTERNALS__.runCallback(7, new Uint8Array([0,255,10]).buffer)",
                 "window.__SHELL_INTERNALS__.runCallback(7, new Uint8Array([]).buffer)",
             }));
-  EXPECT_EQ(platform.views, (std::vector<std::string>{"main", "main", "main"}));
+  for (const auto& evaluation : platform.evaluations) EXPECT_EQ(evaluation.viewLabel, "main");
   EXPECT_FALSE(queue->take(0));
 }
 
@@ -67,15 +57,15 @@ TEST_F(ChannelTest, CallbackChannelParksMessagesAtTheThresholds) {
   std::uint32_t nextDataId = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    platform.scripts.clear();
+    platform.evaluations.clear();
     sendOnCallbackChannel(target, 7, c.message);
-    ASSERT_EQ(platform.scripts.size(), 1u);
+    ASSERT_EQ(platform.scripts().size(), 1u);
     if (c.parked) {
-      EXPECT_EQ(platform.scripts[0], fetchScript(nextDataId, "response"));
+      EXPECT_EQ(platform.scripts()[0], fetchScript(nextDataId, "response"));
       EXPECT_EQ(queue->take(nextDataId), c.message);
       ++nextDataId;
     } else {
-      EXPECT_TRUE(platform.scripts[0].starts_with("window.__SHELL_INTERNALS__.runCallback(7, "));
+      EXPECT_TRUE(platform.scripts()[0].starts_with("window.__SHELL_INTERNALS__.runCallback(7, "));
     }
   }
 }
@@ -89,7 +79,7 @@ TEST_F(ChannelTest, PageChannelNumbersMessagesAndEndsWithTheNextIndex) {
     channel.send(ChannelJson{jsonTextOfSize(8192)});
     EXPECT_EQ(copy.callbackId(), 7u);
   }
-  EXPECT_EQ(platform.scripts,
+  EXPECT_EQ(platform.scripts(),
             (std::vector<std::string>{
                 "window.__SHELL_INTERNALS__.runCallback(7, { message: 1, index: 0 })",
                 "window.__SHELL_INTERNALS__.runCallback(7, { message: new "
@@ -101,9 +91,9 @@ TEST_F(ChannelTest, PageChannelNumbersMessagesAndEndsWithTheNextIndex) {
 
 TEST_F(ChannelTest, UnusedPageChannelEndsAtIndexZero) {
   { PageChannel channel(target, 9); }
-  EXPECT_EQ(platform.scripts, std::vector<std::string>{
-                                  "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: "
-                                  "0 })"});
+  EXPECT_EQ(platform.scripts(), std::vector<std::string>{
+                                    "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: "
+                                    "0 })"});
 }
 
 TEST(ChannelDataQueue, IssuesIdsFromZeroAndHandsEachBodyOutOnce) {

@@ -1,4 +1,4 @@
-#include "app/module_registry.h"
+#include "bridge/module_registry.h"
 
 #include <gtest/gtest.h>
 

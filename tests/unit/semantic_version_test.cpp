@@ -1,4 +1,4 @@
-#include "app/settings/semantic_version.h"
+#include "settings/semantic_version.h"
 
 #include <gtest/gtest.h>
 

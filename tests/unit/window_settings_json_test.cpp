@@ -1,4 +1,4 @@
-#include "app/settings/window_settings_json.h"
+#include "settings/window_settings_json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "base/result.h"
+#include "base/shell_platform.h"
+#include "bridge/bridge_receiver.h"
+#include "bridge/call_dispatcher.h"
+#include "bridge/permission_gate.h"
+#include "bridge/script_assembly.h"
+#include "window/browser_view_options.h"
+#include "window/window_plan.h"
+
+namespace marovel {
+
+// What the planner is built from. The application and the platform must outlive the planner
+// and every plan it makes.
+struct WindowPlannerParts {
+  Application& app;
+  ShellPlatform& platform;
+  // Where every planned window reports its events.
+  WindowEventSink events;
+  // Where the bridge writes its lines for standard error.
+  ErrorLineSink errorLine = writeLineToStandardError;
+};
+
+// Decides everything a window and its view are made with: the resolved view options, the page
+// scripts, the bridge's scheme and message handlers, the local application origin and the event
+// sink. The bridge (its permission gate and receiver) is made with the first plan and shared by
+// every window after it. UI thread only.
+class WindowPlanner {
+ public:
+  explicit WindowPlanner(WindowPlannerParts parts);
+  ~WindowPlanner();
+  WindowPlanner(const WindowPlanner&) = delete;
+  WindowPlanner& operator=(const WindowPlanner&) = delete;
+
+  Result<WindowPlan> plan(const WindowSettings& window, const UserEnvironment& environment);
+
+ private:
+  BridgeReceiver& bridge(bool useHttpsScheme);
+  ViewScriptOptions scriptOptions(const BrowserViewOptions& options) const;
+  SchemeHandler localOriginHandler(std::string pageOrigin) const;
+
+  WindowPlannerParts parts_;
+  std::unique_ptr<PermissionGate> gate_;
+  std::unique_ptr<BridgeReceiver> bridge_;
+};
+
+}  // namespace marovel

@@ -1,0 +1,322 @@
+#include "gtk/browser_view.h"
+
+#include <glib/gstdio.h>
+#include <libsoup/soup.h>
+
+#include "gtk/glib_error.h"
+#include "gtk/main_window.h"
+#include "gtk/ui_thread.h"
+#include "window/download_naming.h"
+
+namespace marovel {
+namespace {
+
+Result<std::string> readBody(WebKitURISchemeRequest* request) {
+  g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return std::string();
+  std::string body;
+  char buffer[16384];
+  for (;;) {
+    g_autoptr(GError) error = nullptr;
+    gsize read = 0;
+    if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &read, nullptr, &error)) {
+      return toError(error, "cannot read the request body");
+    }
+    body.append(buffer, read);
+    if (read < sizeof buffer) return body;
+  }
+}
+
+Result<SchemeRequest> toSchemeRequest(WebKitURISchemeRequest* request) {
+  SchemeRequest record;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  record.method = method != nullptr ? method : "GET";
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (uri == nullptr) return Error{"request has no URL"};
+  record.url = uri;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      record.headers.emplace_back(name, value);
+    }
+  }
+  auto body = readBody(request);
+  if (!body) return body.error();
+  record.body = std::move(body).value();
+  return record;
+}
+
+void finishRequest(WebKitURISchemeRequest* request, const SchemeResponse& reply) {
+  g_autoptr(GBytes) bytes = g_bytes_new(reply.body.data(), reply.body.size());
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(reply.body.size()));
+  const char* reason = reply.reason.empty() ? nullptr : reply.reason.c_str();
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), reason);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : reply.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    }
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
+std::string downloadFolder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder != nullptr) return folder;
+  g_autofree gchar* fallback = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
+  return fallback;
+}
+
+}  // namespace
+
+BrowserView::BrowserView(WindowPlan plan, DragSink drags)
+    : plan_(std::move(plan)), drags_(std::move(drags)) {}
+
+BrowserView::~BrowserView() {
+  dropTarget_.reset();
+  if (view_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(view_, this);
+  }
+}
+
+Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, WindowPlan plan,
+                                                         DragSink drags) {
+  auto view = std::make_unique<BrowserView>(std::move(plan), std::move(drags));
+  if (auto context = view->makeContext(); !context) {
+    return Error{"failed to create webview: " + context.error().message};
+  }
+  view->registerSchemes();
+  view->makeView();
+  view->addScripts();
+  view->connectSignals();
+  const BrowserViewOptions& options = view->plan_.view;
+  if (!options.zoomHotkeysEnabled) view->holdZoomAtOneHundredPercent();
+  if (options.shellFileDropHandling) {
+    view->dropTarget_ = std::make_unique<FileDropTarget>(GTK_WIDGET(view->view_), view->drags_);
+  }
+  window.setContent(GTK_WIDGET(view->view_));
+  webkit_web_view_load_uri(view->view_, options.startAddress.text.c_str());
+  if (options.takeFocus) gtk_widget_grab_focus(GTK_WIDGET(view->view_));
+  return view;
+}
+
+Result<void> BrowserView::makeContext() {
+  const BrowserViewOptions& options = plan_.view;
+  GObjectPtr<WebKitWebsiteDataManager> manager;
+  if (options.privateMode || !options.profileFolder) {
+    manager = adoptGObject(options.privateMode ? webkit_website_data_manager_new_ephemeral()
+                                               : webkit_website_data_manager_new(nullptr));
+  } else {
+    const std::string base = options.profileFolder->string();
+    const std::string cache = (*options.profileFolder / "cache").string();
+    manager = adoptGObject(webkit_website_data_manager_new(
+        "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    const std::string cookies = (*options.profileFolder / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  if (!manager) return Error{"cannot create the website data manager"};
+  if (options.proxy) {
+    g_autoptr(WebKitNetworkProxySettings) proxy =
+        webkit_network_proxy_settings_new(options.proxy->address().c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(manager.get(),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  }
+  context_ = adoptGObject(webkit_web_context_new_with_website_data_manager(manager.get()));
+  if (!options.languages.empty()) {
+    std::vector<const char*> languages;
+    for (const auto& tag : options.languages) languages.push_back(tag.c_str());
+    languages.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context_.get(), languages.data());
+  }
+  return success();
+}
+
+void BrowserView::registerSchemes() {
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  for (auto& [scheme, handler] : plan_.schemes) {
+    // The binding lives as long as the view; WebKit keeps only a pointer to it.
+    auto binding = std::make_unique<SchemeBinding>(SchemeBinding{this, std::move(handler)});
+    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest,
+                                           binding.get(), nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    schemeBindings_.push_back(std::move(binding));
+  }
+}
+
+void BrowserView::makeView() {
+  const BrowserViewOptions& options = plan_.view;
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
+  if (options.userAgent) webkit_settings_set_user_agent(settings, options.userAgent->c_str());
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_javascript(settings, options.scriptingEnabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_autoptr(WebKitWebsitePolicies) policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  contentManager_ = adoptGObject(webkit_user_content_manager_new());
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
+      "user-content-manager", contentManager_.get(), "website-policies", policies, nullptr));
+}
+
+void BrowserView::addScripts() {
+  auto add = [this](const std::string& source, WebKitUserContentInjectedFrames frames) {
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_.get(), script);
+  };
+  add(plan_.ipcDefinitionScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  // The bridge carries the invoke key. Child frames, which may be of any origin, get none of it:
+  // a frame without the key cannot forge a posted call in the top document's name.
+  for (const auto& script : plan_.scripts) {
+    add(script.source, script.frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                          : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  }
+  const std::string signal = "script-message-received::" + plan_.messageHandlerName;
+  scriptMessageConnection_ = SignalConnection(
+      contentManager_.get(),
+      g_signal_connect(contentManager_.get(), signal.c_str(), G_CALLBACK(onScriptMessage), this));
+  webkit_user_content_manager_register_script_message_handler(contentManager_.get(),
+                                                              plan_.messageHandlerName.c_str());
+}
+
+void BrowserView::connectSignals() {
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(view_, "close", G_CALLBACK(onClose), this);
+  g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<BrowserView*>(self)->view_ = nullptr;
+                   }),
+                   this);
+  downloadConnection_ = SignalConnection(
+      context_.get(),
+      g_signal_connect(context_.get(), "download-started", G_CALLBACK(onDownloadStarted), this));
+}
+
+void BrowserView::holdZoomAtOneHundredPercent() {
+  g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(onZoomChanged), this);
+  g_signal_connect(view_, "event", G_CALLBACK(onPinch), this);
+}
+
+void BrowserView::evaluateScript(const std::string& script) {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void BrowserView::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  auto converted = toSchemeRequest(request);
+  if (!converted) {
+    finishRequest(
+        request,
+        SchemeResponse{
+            400, "Bad Request", {{"Content-Type", "text/plain"}}, converted.error().message});
+    return;
+  }
+  // The answer may come from a worker; WebKit must be answered on the UI thread.
+  auto held =
+      std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                              [](WebKitURISchemeRequest* r) { g_object_unref(r); });
+  // The request moves into the UI task, so its last reference is always dropped there.
+  SchemeResponder respond = [held = std::move(held)](SchemeResponse reply) mutable {
+    runOnUiThread([held = std::move(held), reply = std::move(reply)] {
+      if (held) finishRequest(held.get(), reply);
+    });
+  };
+  const auto* binding = static_cast<const SchemeBinding*>(data);
+  binding->handler(binding->view->label(), std::move(converted).value(), std::move(respond));
+}
+
+void BrowserView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer self) {
+  auto* view = static_cast<BrowserView*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value) || view->view_ == nullptr || !view->plan_.postedMessage) {
+    return;  // only text messages mean anything to the bridge
+  }
+  if (view->committedUri_.empty()) return;  // no document of ours has been committed yet
+  g_autofree gchar* text = jsc_value_to_string(value);
+  view->plan_.postedMessage(view->label(), text, view->committedUri_);
+}
+
+gboolean BrowserView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);  // nothing opens a second window
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // What the view cannot show is saved, as an attachment would be.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  return FALSE;  // every navigation goes ahead
+}
+
+GtkWidget* BrowserView::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // window.open yields null and no window appears
+}
+
+void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self) {
+  auto* view = static_cast<BrowserView*>(self);
+  const char* uri = webkit_web_view_get_uri(webView);
+  // The view's URI moves to a new address as soon as a load starts, while the old document
+  // still runs; posted calls belong to the document committed last.
+  if (event == WEBKIT_LOAD_COMMITTED) view->committedUri_ = uri != nullptr ? uri : "";
+}
+
+void BrowserView::onClose(WebKitWebView* webView, gpointer self) {
+  // The page closed itself: the view goes, the window it sat in stays.
+  auto* view = static_cast<BrowserView*>(self);
+  view->dropTarget_.reset();
+  gtk_widget_destroy(GTK_WIDGET(webView));
+}
+
+void BrowserView::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
+}
+
+gboolean BrowserView::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+  const std::string folder = downloadFolder();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  const std::string name = firstFreeName(safeDownloadName(suggested != nullptr ? suggested : ""),
+                                         [&folder](const std::string& candidate) {
+                                           g_autofree gchar* path = g_build_filename(
+                                               folder.c_str(), candidate.c_str(), nullptr);
+                                           return g_file_test(path, G_FILE_TEST_EXISTS) != FALSE;
+                                         });
+  g_autofree gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+  g_autofree gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  return TRUE;
+}
+
+gboolean BrowserView::onPinch(GtkWidget*, GdkEvent* event, gpointer) {
+  // Touchpad pinches would scale the page itself, which no zoom level undoes.
+  return event->type == GDK_TOUCHPAD_PINCH ? TRUE : FALSE;
+}
+
+void BrowserView::onZoomChanged(GObject* view, GParamSpec*, gpointer) {
+  // The page stays at 100 %: nothing the user presses or pinches may zoom it.
+  if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0) {
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
+  }
+}
+
+}  // namespace marovel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "base/scheme_request.h"
+#include "gtk/file_drop_target.h"
+#include "gtk/gobject_ptr.h"
+#include "window/window_event.h"
+#include "window/window_plan.h"
+
+namespace marovel {
+
+class MainWindow;
+
+// A WebKitGTK view filling a window, with its own web context and profile.
+class BrowserView {
+ public:
+  // File drags over the view, reported as events of the window that holds it.
+  using DragSink = std::function<void(const WindowEvent&)>;
+
+  // Builds the view of `plan` inside `window` and starts loading its start address.
+  static Result<std::unique_ptr<BrowserView>> create(MainWindow& window, WindowPlan plan,
+                                                     DragSink drags);
+  BrowserView(WindowPlan plan, DragSink drags);
+  ~BrowserView();
+  BrowserView(const BrowserView&) = delete;
+  BrowserView& operator=(const BrowserView&) = delete;
+
+  const std::string& label() const { return plan_.view.label; }
+  // Null once the page has closed the view.
+  WebKitWebView* webView() const { return view_; }
+  void evaluateScript(const std::string& script);
+
+ private:
+  // What WebKit keeps a pointer to for each registered scheme.
+  struct SchemeBinding {
+    BrowserView* view;
+    SchemeHandler handler;
+  };
+
+  Result<void> makeContext();
+  void makeView();
+  void addScripts();
+  void registerSchemes();
+  void connectSignals();
+  void holdZoomAtOneHundredPercent();
+
+  static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer handler);
+  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                              gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void onClose(WebKitWebView*, gpointer self);
+  static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer);
+  static gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer);
+  static void onZoomChanged(GObject* view, GParamSpec*, gpointer);
+  static gboolean onPinch(GtkWidget*, GdkEvent* event, gpointer);
+
+  WindowPlan plan_;
+  DragSink drags_;
+  std::string committedUri_;  // the document that posted messages come from
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitUserContentManager> contentManager_;
+  WebKitWebView* view_ = nullptr;  // owned by the window it sits in
+  std::vector<std::unique_ptr<SchemeBinding>> schemeBindings_;
+  std::unique_ptr<FileDropTarget> dropTarget_;
+  SignalConnection scriptMessageConnection_;
+  SignalConnection downloadConnection_;
+};
+
+}  // namespace marovel

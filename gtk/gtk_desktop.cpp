@@ -1,0 +1,161 @@
+#include "gtk/gtk_desktop.h"
+
+#include <glib-unix.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "gtk/missing_runtime_dialog.h"
+#include "gtk/ui_thread.h"
+#include "window/language_tags.h"
+
+namespace marovel {
+namespace {
+
+constexpr const char* kApplicationId = "com.marovelpelto.desktop";
+
+bool isExecutable(const std::string& folder, const char* name) {
+  const std::string path = folder + "/" + name;
+  return g_file_test(path.c_str(), G_FILE_TEST_IS_EXECUTABLE) != FALSE &&
+         g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) != FALSE;
+}
+
+Result<void> createProfileFolder(const std::filesystem::path& folder) {
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    return Error{"failed to create the profile folder " + folder.string() + ": " +
+                 std::strerror(errno)};
+  }
+  return success();
+}
+
+gboolean onQuitSignal(gpointer desktop) {
+  static_cast<GtkDesktop*>(desktop)->requestExit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+GtkDesktop::GtkDesktop(const BuildVariant& variant) : variant_(variant) {}
+
+GtkDesktop::~GtkDesktop() = default;
+
+std::string GtkDesktop::helperFolder() const {
+  if (variant_.testHooks) {
+    if (const char* folder = g_getenv("MAROVEL_TEST_WEBKIT_HELPER_DIR")) return folder;
+  }
+  return std::string(variant_.webkitHelperFolder);
+}
+
+Result<void> GtkDesktop::createEventLoop() {
+  // Desktops match windows to the .desktop file and its icon by WM_CLASS.
+  g_set_prgname(kApplicationId);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return Error{"cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY names a usable one"};
+  }
+  // Set after initialisation, which would otherwise capitalise the class from the program name.
+  gdk_set_program_class(kApplicationId);
+  gtk_window_set_default_icon_name(kApplicationId);
+  themes_ = std::make_unique<ThemeMonitor>();
+  const std::string folder = helperFolder();
+  runtimeAvailable_ =
+      isExecutable(folder, "WebKitWebProcess") && isExecutable(folder, "WebKitNetworkProcess");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, onQuitSignal, this);
+  return success();
+}
+
+int GtkDesktop::runEventLoop(RunHandler& handler) {
+  handler_ = &handler;
+  runOnUiThread([this] { handler_->loopStarted(); });
+  gtk_main();
+  handler.loopEnding();
+  return exitStatus_;
+}
+
+void GtkDesktop::requestExit(int status) {
+  if (quitting_) return;
+  if (handler_ != nullptr && handler_->exitRequested(status)) return;
+  quitting_ = true;
+  exitStatus_ = status;
+  gtk_main_quit();
+}
+
+UserEnvironment GtkDesktop::userEnvironment() const {
+  UserEnvironment environment;
+  if (const char* dataDir = g_get_user_data_dir(); dataDir != nullptr && *dataDir != '\0') {
+    environment.userDataDirectory = std::filesystem::path(dataDir);
+  }
+  std::vector<std::string> locales;
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) {
+    locales.emplace_back(*name);
+  }
+  environment.languageTags = languageTagsFromLocaleNames(locales);
+  return environment;
+}
+
+Result<void> GtkDesktop::createWindow(WindowPlan plan) {
+  const std::string label = plan.window.label;
+  if (windows_.count(label) != 0) {
+    return Error{"a webview with label `" + label + "` already exists"};
+  }
+  if (plan.view.profileFolder) {
+    if (auto made = createProfileFolder(*plan.view.profileFolder); !made) return made;
+  }
+  auto reporter = [this, label](const WindowEvent& event) { reportWindowEvent(label, event); };
+  auto mainWindow = MainWindow::create(plan.window, plan.defaultIcon, *themes_, reporter);
+  if (!mainWindow) return mainWindow.error();
+  WindowEntry& entry = windows_[label];
+  entry.events = plan.events;
+  entry.window = std::move(mainWindow).value();
+
+  if (!runtimeAvailable_) {
+    showMissingRuntimeDialog();
+    return Error{kMissingRuntimeError};
+  }
+  auto view = BrowserView::create(*entry.window, std::move(plan), reporter);
+  if (!view) return view.error();
+  entry.view = std::move(view).value();
+  return success();
+}
+
+void GtkDesktop::reportWindowEvent(const std::string& label, const WindowEvent& event) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  WindowEventSink events = it->second.events;
+  if (std::holds_alternative<window_events::Destroyed>(event)) {
+    // The window is still inside its own destroy handler: free it once that returns.
+    released_.push_back(std::move(it->second));
+    windows_.erase(it);
+    runOnUiThread([this] { released_.clear(); });
+  }
+  if (events) events(label, event);
+}
+
+void GtkDesktop::destroyWindow(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  it->second.view.reset();
+  it->second.window->destroy();
+}
+
+void GtkDesktop::hideAllWindows() {
+  for (auto& [label, entry] : windows_) entry.window->hide();
+}
+
+void GtkDesktop::postToUiThread(std::function<void()> task) { runOnUiThread(std::move(task)); }
+
+bool GtkDesktop::hasView(const std::string& viewLabel) const {
+  auto it = windows_.find(viewLabel);
+  return it != windows_.end() && it->second.view && it->second.view->webView() != nullptr;
+}
+
+void GtkDesktop::evaluateScript(const std::string& viewLabel, std::string script) {
+  runOnUiThread([this, viewLabel, script = std::move(script)] {
+    auto it = windows_.find(viewLabel);
+    if (it != windows_.end() && it->second.view) it->second.view->evaluateScript(script);
+  });
+}
+
+}  // namespace marovel

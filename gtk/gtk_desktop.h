@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/build_variant.h"
+#include "app/desktop_backend.h"
+#include "base/shell_platform.h"
+#include "gtk/browser_view.h"
+#include "gtk/main_window.h"
+#include "gtk/theme_monitor.h"
+
+namespace marovel {
+
+// The GTK event loop, its windows and their web views, each built from the shell's plan.
+class GtkDesktop final : public DesktopBackend, public ShellPlatform {
+ public:
+  explicit GtkDesktop(const BuildVariant& variant);
+  ~GtkDesktop() override;
+
+  Result<void> createEventLoop() override;
+  int runEventLoop(RunHandler& handler) override;
+  ShellPlatform& platform() override { return *this; }
+  UserEnvironment userEnvironment() const override;
+  Result<void> createWindow(WindowPlan plan) override;
+  void destroyWindow(const std::string& label) override;
+  std::size_t windowCount() const override { return windows_.size(); }
+  void hideAllWindows() override;
+  void requestExit(int status) override;
+
+  void postToUiThread(std::function<void()> task) override;
+  void evaluateScript(const std::string& viewLabel, std::string script) override;
+  bool hasView(const std::string& viewLabel) const override;
+
+ private:
+  struct WindowEntry {
+    WindowEventSink events;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<BrowserView> view;
+  };
+
+  void reportWindowEvent(const std::string& label, const WindowEvent& event);
+  std::string helperFolder() const;
+
+  BuildVariant variant_;
+  bool runtimeAvailable_ = false;
+  RunHandler* handler_ = nullptr;
+  int exitStatus_ = 0;
+  bool quitting_ = false;
+  std::unique_ptr<ThemeMonitor> themes_;
+  std::map<std::string, WindowEntry> windows_;
+  // Windows destroyed inside their own signal handlers are released on the next idle.
+  std::vector<WindowEntry> released_;
+};
+
+}  // namespace marovel

@@ -1,0 +1,51 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/application.h"
+#include "app/fatal_stop.h"
+#include "tests/support/recording_desktop.h"
+
+namespace marovel {
+namespace {
+
+constexpr BuildVariant kVariant{"https://desk.example.com/login", "/nonexistent", false};
+
+TEST(StartUp, RegistersTheNineModulesInOrderAfterTheEventLoop) {
+  testing::RecordingDesktop desktop;
+  auto app = startApplication(kVariant, {"marovel-pelto", "--ignored"}, desktop);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(desktop.calls, std::vector<std::string>{"createEventLoop"});
+  EXPECT_EQ(app->modules().names(),
+            (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources",
+                                      "image", "menu", "__SHELL_CHANNEL__"}));
+  EXPECT_TRUE(app->isMainThread());
+  EXPECT_EQ(app->invokeKey().size(), 20u);
+  EXPECT_NE(app->invokeScript().find(app->invokeKey()), std::string::npos);
+  ASSERT_NE(app->sharedState().get<ArgumentList>(), nullptr);
+  EXPECT_EQ(app->sharedState().get<ArgumentList>()->arguments.size(), 2u);
+}
+
+TEST(StartUp, NoEventLoopIsAFatalStopWithTheReason) {
+  testing::RecordingDesktop desktop;
+  desktop.loopResult = Error{"cannot open a display"};
+  EXPECT_EXIT(startApplication(kVariant, {}, desktop), ::testing::ExitedWithCode(kFatalStopStatus),
+              "^main: Marovel Pelto failed to start: cannot open a display\n$");
+}
+
+TEST(StartUp, TheProcessEndsWithTheLoopsStatusAfterTheLastWindow) {
+  testing::RecordingDesktop desktop;
+  desktop.duringLoop = [](testing::RecordingDesktop& d) {
+    if (d.windows.count("main") == 0) std::fputs("no window\n", stderr);
+    d.report("main", window_events::CloseRequested{});
+    for (int status : d.exitRequests) std::fprintf(stderr, "exit requested: %d\n", status);
+  };
+  desktop.exitStatus = 0;
+  EXPECT_EXIT(runMainSequence(kVariant, {}, desktop), ::testing::ExitedWithCode(0),
+              "^exit requested: 0\n$");
+}
+
+}  // namespace
+}  // namespace marovel

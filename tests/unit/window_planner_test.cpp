@@ -1,0 +1,133 @@
+#include "app/window_planner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "app/shell_modules.h"
+#include "settings/application_settings.h"
+#include "tests/support/recording_shell_platform.h"
+
+namespace marovel {
+namespace {
+
+constexpr char kKey[] = "Hd5$xQ0v[7rM.Zw!k2Lp";
+
+class WindowPlannerTest : public ::testing::Test {
+ protected:
+  WindowPlannerTest() {
+    auto settings = makeApplicationSettings("https://desk.example.com/login");
+    EXPECT_TRUE(settings.ok());
+    app_ = std::make_unique<Application>(std::move(settings).value(), kKey, "invoke();");
+    EXPECT_TRUE(registerShellModules(*app_).ok());
+    planner_ = std::make_unique<WindowPlanner>(WindowPlannerParts{
+        *app_, platform_,
+        [this](const std::string& label, const WindowEvent&) { eventLabels_.push_back(label); },
+        [this](const std::string& line) { errorLines_.push_back(line); }});
+  }
+
+  WindowPlan planMain() {
+    auto plan = planner_->plan(app_->settings().windows.front(), UserEnvironment{});
+    EXPECT_TRUE(plan.ok()) << plan.error().message;
+    return std::move(plan).value();
+  }
+
+  static SchemeRequest refusedCall(const std::string& key = kKey) {
+    return SchemeRequest{"POST",
+                         "ipc://localhost/plugin%3Awindow%7Cset_title",
+                         {{"Content-Type", "application/json"},
+                          {"Shell-Invoke-Key", key},
+                          {"Origin", "https://desk.example.com"},
+                          {"Shell-Callback", "1"},
+                          {"Shell-Error", "2"}},
+                         R"({"title":"x"})"};
+  }
+
+  std::unique_ptr<Application> app_;
+  testing::RecordingShellPlatform platform_;
+  std::unique_ptr<WindowPlanner> planner_;
+  std::vector<std::string> eventLabels_;
+  std::vector<std::string> errorLines_;
+};
+
+TEST_F(WindowPlannerTest, PlansTheViewFromTheWindowAndApplicationSettings) {
+  const WindowPlan plan = planMain();
+  EXPECT_EQ(plan.window.label, "main");
+  EXPECT_EQ(plan.view.label, "main");
+  EXPECT_EQ(plan.view.pageOrigin, "https://desk.example.com");
+  ASSERT_TRUE(plan.defaultIcon);
+  EXPECT_EQ(plan.defaultIcon->pixels.data(), app_->settings().defaultWindowIcon->pixels.data());
+  EXPECT_EQ(plan.messageHandlerName, "ipc");
+  EXPECT_NE(plan.ipcDefinitionScript.find("defineProperty(window, 'ipc'"), std::string::npos);
+  // The transport comes right after the bootstrap, and every module's page script follows.
+  ASSERT_GE(plan.scripts.size(), 2u);
+  EXPECT_EQ(plan.scripts[1].source, "invoke();");
+  plan.events("main", window_events::Focused{});
+  EXPECT_EQ(eventLabels_, std::vector<std::string>{"main"});
+}
+
+TEST_F(WindowPlannerTest, BridgeSchemeAnswersThroughTheShippedGate) {
+  const WindowPlan plan = planMain();
+  std::optional<SchemeResponse> reply;
+  plan.schemes.at("ipc")("main", refusedCall(), [&](SchemeResponse r) { reply = std::move(r); });
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body, R"("Command plugin:window|set_title not allowed by ACL")");
+}
+
+TEST_F(WindowPlannerTest, ACallFromAViewThatIsGoneIsNotDispatched) {
+  const WindowPlan plan = planMain();
+  platform_.views.clear();
+  std::optional<SchemeResponse> reply;
+  plan.schemes.at("ipc")("main", refusedCall(), [&](SchemeResponse r) { reply = std::move(r); });
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 500);
+}
+
+TEST_F(WindowPlannerTest, PostedCallsAreAnsweredByScriptInTheirOwnView) {
+  const WindowPlan plan = planMain();
+  const nlohmann::json message = {{"cmd", "plugin:window|set_title"},
+                                  {"callback", 1},
+                                  {"error", 2},
+                                  {"payload", {{"title", "x"}}},
+                                  {"options", nlohmann::json::object()},
+                                  {"__SHELL_INVOKE_KEY__", kKey}};
+  plan.postedMessage("main", message.dump(), "https://desk.example.com/login");
+  platform_.drain();
+  ASSERT_EQ(platform_.evaluations.size(), 1u);
+  EXPECT_EQ(platform_.evaluations[0].viewLabel, "main");
+  EXPECT_EQ(
+      platform_.evaluations[0].script,
+      R"(window.__SHELL_INTERNALS__.runCallback(2, "Command plugin:window|set_title not allowed by ACL"))");
+}
+
+TEST_F(WindowPlannerTest, EveryWindowSharesOneBridge) {
+  const WindowPlan first = planMain();
+  const WindowPlan second = planMain();
+  std::vector<int> statuses;
+  for (const WindowPlan* plan : {&first, &second}) {
+    plan->schemes.at("ipc")("main", refusedCall(),
+                            [&](SchemeResponse r) { statuses.push_back(r.status); });
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
+}
+
+TEST_F(WindowPlannerTest, LocalOriginIsServedOffTheUiThread) {
+  const WindowPlan plan = planMain();
+  std::promise<std::pair<SchemeResponse, std::thread::id>> answered;
+  auto answer = answered.get_future();
+  plan.schemes.at("marovel")("main", SchemeRequest{"GET", "marovel://localhost/", {}, ""},
+                             [&](SchemeResponse r) {
+                               answered.set_value({std::move(r), std::this_thread::get_id()});
+                             });
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto [reply, thread] = answer.get();
+  EXPECT_NE(thread, std::this_thread::get_id());
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, "asset not found: index.html");
+}
+
+}  // namespace
+}  // namespace marovel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/rgba_image.h"
+#include "base/scheme_request.h"
+#include "bridge/init_script.h"
+#include "settings/window_settings.h"
+#include "window/browser_view_options.h"
+#include "window/window_event.h"
+
+namespace marovel {
+
+// UI thread. A text message that the top-level document of view `viewLabel` posted to the
+// bridge's message handler, with that document's URL.
+using PostedMessageHandler = std::function<void(const std::string& viewLabel, std::string_view text,
+                                                std::string_view documentUrl)>;
+
+// UI thread. Everything that happens to window `label`, file drags over its view included.
+using WindowEventSink = std::function<void(const std::string& label, const WindowEvent& event)>;
+
+// Everything one window and its browser view are built from, decided by the portable shell.
+// The toolkit turns it into widgets and hands the view's traffic to the handlers it names; it
+// adds no behaviour of its own.
+struct WindowPlan {
+  WindowSettings window;
+  std::optional<RgbaImage> defaultIcon;
+  BrowserViewOptions view;
+  // Defines `window.ipc`; runs before every other script, in every frame.
+  std::string ipcDefinitionScript;
+  // The bridge scripts, in the order they must run.
+  std::vector<InitScript> scripts;
+  // By scheme name; each is registered once and told the label of the requesting view.
+  std::map<std::string, SchemeHandler, std::less<>> schemes;
+  // The bridge's message handler, under the name pages post to.
+  std::string messageHandlerName;
+  PostedMessageHandler postedMessage;
+  WindowEventSink events;
+};
+
+}  // namespace marovel
