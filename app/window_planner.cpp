@@ -48,7 +48,14 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   plan.schemes.emplace(kBridgeScheme,
                        std::bind_front(&BridgeReceiver::handleSchemeRequest, std::cref(receiver)));
   plan.messageHandlerName = std::string(kBridgeMessageHandler);
+  plan.messageHandlerWorld = std::string(kBridgeScriptWorld);
+  plan.relayScript = ipcRelayScript();
   plan.postedMessage = std::bind_front(&BridgeReceiver::handlePostedMessage, std::cref(receiver));
+  plan.documentEnded = [&receiver, queue = parts_.app.sharedState().get<ChannelDataQueue>()](
+                           const std::string& viewLabel) {
+    receiver.documentChanged(viewLabel);
+    if (queue) queue->dropView(viewLabel);
+  };
   plan.events = parts_.events;
   plan.view = std::move(options).value();
   return plan;

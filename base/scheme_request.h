@@ -1,13 +1,39 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/result.h"
 
 namespace marovel {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// A request body, read only when a handler asks for it and never beyond the size it will take:
+// a handler can refuse a request on its headers without the body costing anything.
+class SchemeBody {
+ public:
+  // Reads the body, failing once more than `limit` bytes arrive.
+  using Source = std::function<Result<std::string>(std::size_t limit)>;
+
+  SchemeBody() = default;
+  SchemeBody(std::string bytes);  // NOLINT: an in-memory body is a body
+  SchemeBody(const char* bytes);  // NOLINT
+  static SchemeBody fromSource(Source source);
+
+  // The whole body, or an error naming the limit when it is longer than `limit` bytes.
+  Result<std::string> read(std::size_t limit) const;
+
+ private:
+  Source source_;
+};
+
+// The error a body longer than `limit` bytes is refused with.
+Error bodyTooLargeError(std::size_t limit);
 
 // A request to one of the view's custom schemes, as the view hands it to the scheme's handler.
 // The URL has the "S://localhost/..." form; the body is raw bytes.
@@ -15,7 +41,7 @@ struct SchemeRequest {
   std::string method;
   std::string url;
   HeaderList headers;
-  std::string body;
+  SchemeBody body;
 };
 
 struct SchemeResponse {
@@ -23,7 +49,12 @@ struct SchemeResponse {
   std::string reason;  // empty: the standard phrase for the status
   HeaderList headers;
   std::string body;
+  // Ends the request as a failed load instead: no status, no headers, no body reach the page,
+  // which sees a network error.
+  bool failedLoad = false;
 };
+
+SchemeResponse failedLoadResponse();
 
 // Answers one scheme request. May be called from any thread, at most once; the view carries the
 // answer back to the UI thread itself.

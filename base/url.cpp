@@ -25,6 +25,11 @@ int defaultPort(std::string_view scheme) {
 }
 
 Result<Url> fromBoost(boost::urls::url url) {
+  // The parser ends a port at its last digit and takes what follows as the path, so "h:8x/"
+  // would read as port 8 and path "x/". A path after an authority starts with "/".
+  if (url.has_authority() && !url.encoded_path().empty() && url.encoded_path().front() != '/') {
+    return Error{"URL port is not a number"};
+  }
   url.normalize_scheme();
   url.normalize_authority();
   Url out;
@@ -54,7 +59,7 @@ Result<Url> fromBoost(boost::urls::url url) {
       }
     }
   }
-  if (out.isWeb() && url.encoded_path().empty()) url.set_encoded_path("/");
+  if (out.isWeb() && url.encoded_path().empty()) url.set_path_absolute(true);
   out.path = std::string(url.encoded_path());
   out.query = std::string(url.encoded_query());
   out.fragment = std::string(url.encoded_fragment());
@@ -118,7 +123,18 @@ Result<Url> parseAbsoluteUrl(std::string_view text) {
   const std::string encoded = encodeBeyondAuthority(text);
   auto parsed = boost::urls::parse_uri(encoded);
   if (!parsed) return Error{"not an absolute URL: " + parsed.error().message()};
-  return fromBoost(boost::urls::url(*parsed));
+  auto url = fromBoost(boost::urls::url(*parsed));
+  if (!url) return url;
+  // Origins are judged on the normalised text: it must read back as the same scheme, host and
+  // port, or the text and the parts would name different places.
+  auto again = boost::urls::parse_uri(url->text);
+  if (!again) return Error{"URL does not read back as itself"};
+  auto reread = fromBoost(boost::urls::url(*again));
+  if (!reread || reread->text != url->text || reread->scheme != url->scheme ||
+      reread->host != url->host || reread->port != url->port) {
+    return Error{"URL does not read back as itself"};
+  }
+  return url;
 }
 
 Result<Url> resolveUrl(const Url& base, std::string_view reference) {

@@ -10,6 +10,10 @@ inline constexpr std::string_view kBridgeScheme = "ipc";
 // The script message handler that `window.ipc` posts to.
 inline constexpr std::string_view kBridgeMessageHandler = "ipc";
 
+// The script world the message handler is registered in. Page scripts run in another world and
+// cannot reach it; only the bridge's relay, in the top-level document, runs here.
+inline constexpr std::string_view kBridgeScriptWorld = "marovel-bridge";
+
 // Commands of built-in modules are named "plugin:<module>|<command>".
 inline constexpr std::string_view kModuleCommandPrefix = "plugin:";
 

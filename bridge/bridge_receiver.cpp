@@ -3,7 +3,11 @@
 #include <memory>
 
 #include "base/url.h"
+#include "bridge/bounded_json.h"
+#include "bridge/call_limits.h"
+#include "bridge/callback_expressions.h"
 #include "bridge/callback_script.h"
+#include "bridge/invoke_key_check.h"
 #include "bridge/posted_message_reader.h"
 #include "bridge/scheme_request_reader.h"
 
@@ -11,10 +15,26 @@ namespace marovel {
 
 BridgeReceiver::BridgeReceiver(BridgeReceiverParts parts)
     : platform_(parts.platform),
+      invokeKey_(parts.invokeKey),
       windowOfView_(std::move(parts.windowOfView)),
       channelSend_(std::move(parts.channelSend)),
       dispatcher_(std::move(parts.invokeKey), std::move(parts.originContext), parts.gate,
-                  parts.registry, std::move(parts.errorLine)) {}
+                  parts.registry, parts.errorLine),
+      keyMismatches_(std::move(parts.errorLine)) {}
+
+bool BridgeReceiver::checkKey(const std::string& viewLabel, std::string_view received) const {
+  if (invokeKeysMatch(invokeKey_, received)) return true;
+  keyMismatches_.record(viewLabel, invokeKey_, received);
+  return false;
+}
+
+void BridgeReceiver::documentChanged(const std::string& viewLabel) const {
+  keyMismatches_.documentChanged(viewLabel);
+}
+
+std::size_t BridgeReceiver::unloggedKeyMismatches(const std::string& viewLabel) const {
+  return keyMismatches_.unwritten(viewLabel);
+}
 
 void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeRequest request,
                                          SchemeResponder respond) const {
@@ -33,14 +53,26 @@ void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeReq
     respond(viewGoneReply());
     return;
   }
-  auto call = readSchemeRequest(request);
+  auto call = readSchemeCallHeaders(request);
   if (!call) {
     respond(unreadableRequestReply(call.error().message));
     return;
   }
+  if (!checkKey(viewLabel, call->request.invokeKey)) {
+    // Finished, so the engine lets the request go, but as a failed load the page cannot read.
+    respond(failedLoadResponse());
+    return;
+  }
+  auto body = readSchemeCallBody(*call, request.body);
+  if (!body) {
+    respond(unreadableRequestReply(body.error().message));
+    return;
+  }
+  call->request.body = std::move(*body);
   InvokeResponder responder(
       [respond = std::move(respond)](InvokeResponse response) { respond(invokeReply(response)); });
-  dispatcher_.dispatch(std::move(*call), CallSource{*windowLabel, viewLabel}, std::move(responder));
+  dispatcher_.dispatch(std::move(call->request), CallSource{*windowLabel, viewLabel},
+                       std::move(responder));
 }
 
 void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::string_view text,
@@ -48,6 +80,12 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
   const auto windowLabel = windowOfView_(viewLabel);
   // The view always names the posting document; a message without a readable one is ignored.
   if (!windowLabel || !parseAbsoluteUrl(documentUrl)) return;
+  if (text.size() > kMaxCallBodyBytes) {
+    checkKey(viewLabel, {});  // too long to look for a key in: counted as a call without one
+    return;
+  }
+  const JsonScan scan = scanJson(text, kPostedInvokeKeyField);
+  if (!checkKey(viewLabel, scan.field.value_or(std::string()))) return;
   auto call = readPostedMessage(text, documentUrl);
   if (!call) {
     platform_.evaluateScript(viewLabel, consoleErrorScript(call.error().message));

@@ -10,6 +10,7 @@
 #include "base/shell_platform.h"
 #include "bridge/call_dispatcher.h"
 #include "bridge/invoke_types.h"
+#include "bridge/key_mismatch_log.h"
 #include "bridge/module_registry.h"
 #include "bridge/page_origin.h"
 #include "bridge/permission_gate.h"
@@ -37,7 +38,8 @@ struct BridgeReceiverParts {
 
 // The shell's end of the page bridge: takes what pages send by either transport, through the
 // dispatcher, and carries each answer back the way the call came. Entered on the UI thread;
-// answers may come from any thread.
+// answers may come from any thread. The invoke key is checked first: a call without it costs a
+// header read or one scan of the posted text, and gets nothing a page could read.
 class BridgeReceiver {
  public:
   explicit BridgeReceiver(BridgeReceiverParts parts);
@@ -50,11 +52,22 @@ class BridgeReceiver {
   void handlePostedMessage(const std::string& viewLabel, std::string_view text,
                            std::string_view documentUrl) const;
 
+  // The view shows a new document, or is gone.
+  void documentChanged(const std::string& viewLabel) const;
+
+  // Calls with a wrong key from the view's current document that were dropped without a line.
+  std::size_t unloggedKeyMismatches(const std::string& viewLabel) const;
+
  private:
+  // Whether `received` is the process's key; a wrong one is logged once per document.
+  bool checkKey(const std::string& viewLabel, std::string_view received) const;
+
   ShellPlatform& platform_;
+  std::string invokeKey_;
   WindowOfView windowOfView_;
   ViewChannelSend channelSend_;
   CallDispatcher dispatcher_;
+  mutable KeyMismatchLog keyMismatches_;
 };
 
 }  // namespace marovel

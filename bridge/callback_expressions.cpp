@@ -1,5 +1,7 @@
 #include "bridge/callback_expressions.h"
 
+#include <nlohmann/json.hpp>
+
 namespace marovel {
 
 std::string runCallbackCall(std::uint32_t id, std::string_view valueExpression) {
@@ -24,6 +26,12 @@ std::string byteArrayLiteral(std::string_view bytes) {
 
 std::string arrayBufferExpression(std::string_view bytes) {
   return "new Uint8Array(" + byteArrayLiteral(bytes) + ").buffer";
+}
+
+std::string consoleErrorScript(std::string_view message) {
+  const nlohmann::json text = std::string(message);
+  return "console.error(" + text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         ")";
 }
 
 }  // namespace marovel

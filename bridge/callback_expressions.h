@@ -16,4 +16,7 @@ std::string byteArrayLiteral(std::string_view bytes);
 // The bytes as an ArrayBuffer, "new Uint8Array([0,255,10]).buffer".
 std::string arrayBufferExpression(std::string_view bytes);
 
+// `console.error(<message>)`, the message written as a JSON string literal.
+std::string consoleErrorScript(std::string_view message);
+
 }  // namespace marovel

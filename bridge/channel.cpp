@@ -48,8 +48,12 @@ void sendOnCallbackChannel(const ChannelTarget& target, std::uint32_t callbackId
     evaluate(target, runCallbackCall(callbackId, *direct));
     return;
   }
-  const std::uint32_t dataId = target.queue->store(std::move(message));
-  evaluate(target, fetchScript(callbackId, dataId, "response"));
+  auto dataId = target.queue->store(target.viewLabel, std::move(message));
+  if (!dataId) {
+    evaluate(target, consoleErrorScript(dataId.error().message));
+    return;
+  }
+  evaluate(target, fetchScript(callbackId, *dataId, "response"));
 }
 
 struct PageChannel::State {
@@ -75,9 +79,13 @@ void PageChannel::send(ChannelBody message) const {
     evaluate(state_->target, runCallbackCall(state_->callbackId, indexedMessage(*direct, index)));
     return;
   }
-  const std::uint32_t dataId = state_->target.queue->store(std::move(message));
+  auto dataId = state_->target.queue->store(state_->target.viewLabel, std::move(message));
+  if (!dataId) {
+    evaluate(state_->target, consoleErrorScript(dataId.error().message));
+    return;
+  }
   evaluate(state_->target,
-           fetchScript(state_->callbackId, dataId, indexedMessage("response", index)));
+           fetchScript(state_->callbackId, *dataId, indexedMessage("response", index)));
 }
 
 std::uint32_t PageChannel::callbackId() const { return state_->callbackId; }

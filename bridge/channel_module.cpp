@@ -21,7 +21,7 @@ void fetch(ChannelDataQueue& queue, const CommandCall& call) {
     call.responder.fail("missing channel id header");
     return;
   }
-  auto body = queue.take(*dataId);
+  auto body = queue.take(call.viewLabel, *dataId);
   if (!body) {
     call.responder.fail("data not found");
     return;

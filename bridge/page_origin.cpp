@@ -20,37 +20,26 @@ std::string schemeHost(std::string_view scheme) {
   return lowerAscii(scheme) + std::string(kLocalhostSuffix);
 }
 
-bool isLocalOriginHost(const Url& url, const OriginContext& context) {
-  return !context.localOriginScheme.empty() && url.isWeb() &&
-         url.host == schemeHost(context.localOriginScheme);
+// Whether `url` is a page of custom scheme `scheme` in the form the engine serves it.
+bool isCustomSchemePage(const Url& url, std::string_view scheme, const OriginContext& context) {
+  if (scheme.empty() || url.port) return false;
+  if (context.schemeForm == CustomSchemeForm::OwnScheme) {
+    return url.scheme == lowerAscii(scheme) && url.hasAuthority && url.host == "localhost";
+  }
+  return url.isWeb() && url.host == schemeHost(scheme);
 }
 
-// WebKit serves the custom schemes under their own names, so the local origin's pages carry
-// "S://localhost/..." addresses rather than "http://S.localhost/...".
-bool isLocalOriginSchemeForm(const Url& url, const OriginContext& context) {
-  return !context.localOriginScheme.empty() &&
-         url.scheme == lowerAscii(context.localOriginScheme) && url.hasAuthority &&
-         url.host == "localhost" && !url.port;
+bool isLocalOriginPage(const Url& url, const OriginContext& context) {
+  if (isCustomSchemePage(url, context.localOriginScheme, context)) return true;
+  // Without a frontend address the local origin is the base of the application's pages.
+  if (context.frontendAddress) return sameOrigin(url, *context.frontendAddress);
+  return false;
 }
 
-std::optional<Url> baseAddress(const OriginContext& context) {
-  if (context.frontendAddress) return context.frontendAddress;
-  if (context.localOriginScheme.empty()) return std::nullopt;
-  const std::string scheme = context.useHttpsScheme ? "https://" : "http://";
-  auto base = parseAbsoluteUrl(scheme + schemeHost(context.localOriginScheme) + "/");
-  if (!base) return std::nullopt;
-  return *base;
-}
-
-bool sharesBaseOrigin(const Url& url, const OriginContext& context) {
-  const auto base = baseAddress(context);
-  return base && sameOrigin(url, *base);
-}
-
-bool isApplicationSchemeHost(const Url& url, const OriginContext& context) {
-  if (!url.isWeb()) return false;
-  return std::any_of(context.applicationSchemes.begin(), context.applicationSchemes.end(),
-                     [&](const std::string& scheme) { return url.host == schemeHost(scheme); });
+bool isApplicationSchemePage(const Url& url, const OriginContext& context) {
+  return std::any_of(
+      context.applicationSchemes.begin(), context.applicationSchemes.end(),
+      [&](const std::string& scheme) { return isCustomSchemePage(url, scheme, context); });
 }
 
 }  // namespace
@@ -58,8 +47,7 @@ bool isApplicationSchemeHost(const Url& url, const OriginContext& context) {
 PageOrigin classifyOrigin(std::string_view pageUrl, const OriginContext& context) {
   auto url = parseAbsoluteUrl(pageUrl);
   if (!url) return PageOrigin::remote(std::string(pageUrl));
-  if (isLocalOriginHost(*url, context) || isLocalOriginSchemeForm(*url, context) ||
-      sharesBaseOrigin(*url, context) || isApplicationSchemeHost(*url, context)) {
+  if (isLocalOriginPage(*url, context) || isApplicationSchemePage(*url, context)) {
     return PageOrigin::local();
   }
   // The normalised text, so that grant patterns see one spelling of the host and port.

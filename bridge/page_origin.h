@@ -20,12 +20,21 @@ struct PageOrigin {
   bool isLocal() const { return kind == Kind::Local; }
 };
 
+// How the web engine shows pages of a custom scheme S to the pages themselves.
+enum class CustomSchemeForm {
+  OwnScheme,           // "S://localhost/...": the scheme is registered with the engine as is
+  LocalhostSubdomain,  // "http(s)://S.localhost/...": the engine intercepts requests to that host
+};
+
 // What classification needs to know about the application.
 struct OriginContext {
   std::optional<Url> frontendAddress;           // the base of the application's own pages
   std::string localOriginScheme;                // scheme of the local application origin
   bool useHttpsScheme = false;                  // the local origin is served as https://S.localhost
   std::vector<std::string> applicationSchemes;  // custom schemes the application registers
+  // Only the engine's own form counts: under the other, the same address is an ordinary one
+  // that any server could answer.
+  CustomSchemeForm schemeForm = CustomSchemeForm::OwnScheme;
 };
 
 PageOrigin classifyOrigin(std::string_view pageUrl, const OriginContext& context);

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "bridge/bounded_json.h"
+
 namespace marovel {
 namespace {
 
@@ -62,7 +64,7 @@ Result<Options> readOptions(const json& message) {
   return options;
 }
 
-Result<PostedCall> readMessage(const json& message, std::string_view documentUrl) {
+Result<PostedCall> readMessage(json& message, std::string_view documentUrl) {
   if (!message.is_object()) return Error{"invalid type: expected an object"};
   PostedCall call;
   auto& request = call.request;
@@ -80,16 +82,17 @@ Result<PostedCall> readMessage(const json& message, std::string_view documentUrl
   if (!errorId) return errorId.error();
   request.errorId = *errorId;
 
-  auto payload = field(message, "payload");
-  if (!payload) return payload.error();
-  request.body = **payload;
+  const auto payload = message.find("payload");
+  if (payload == message.end()) return Error{"missing field `payload`"};
+  // Moved, never copied: copying a value recurses once per level of nesting.
+  request.body = std::move(*payload);
 
   auto options = readOptions(message);
   if (!options) return options.error();
   request.headers = std::move(options->headers);
   call.customProtocolIpcBlocked = options->customProtocolIpcBlocked;
 
-  auto invokeKey = stringField(message, "__SHELL_INVOKE_KEY__");
+  auto invokeKey = stringField(message, kPostedInvokeKeyField.data());
   if (!invokeKey) return invokeKey.error();
   request.invokeKey = std::move(*invokeKey);
   return call;
@@ -98,18 +101,9 @@ Result<PostedCall> readMessage(const json& message, std::string_view documentUrl
 }  // namespace
 
 Result<PostedCall> readPostedMessage(std::string_view text, std::string_view documentUrl) {
-  json message;
-  try {
-    message = json::parse(text);
-  } catch (const json::exception& error) {
-    return Error{error.what()};
-  }
-  return readMessage(message, documentUrl);
-}
-
-std::string consoleErrorScript(std::string_view message) {
-  const json text = std::string(message);
-  return "console.error(" + text.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
+  auto message = parseBoundedJson(text);
+  if (!message) return message.error();
+  return readMessage(*message, documentUrl);
 }
 
 }  // namespace marovel

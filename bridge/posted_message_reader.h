@@ -16,10 +16,11 @@ struct PostedCall {
   bool customProtocolIpcBlocked = false;
 };
 
-// Reads the posted text. A failure's message is for the page console (`consoleErrorScript`).
-Result<PostedCall> readPostedMessage(std::string_view text, std::string_view documentUrl);
+// The top-level field of a posted message that carries the invoke key.
+inline constexpr std::string_view kPostedInvokeKeyField = "__SHELL_INVOKE_KEY__";
 
-// `console.error(<message>)`, the message written as a JSON string literal.
-std::string consoleErrorScript(std::string_view message);
+// Reads the posted text, within the call limits. A failure's message is for the page console
+// (`consoleErrorScript`).
+Result<PostedCall> readPostedMessage(std::string_view text, std::string_view documentUrl);
 
 }  // namespace marovel

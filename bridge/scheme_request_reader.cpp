@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "base/url.h"
+#include "bridge/bounded_json.h"
+#include "bridge/call_limits.h"
 
 namespace marovel {
 namespace {
@@ -142,19 +144,6 @@ Result<std::string> readOrigin(const HeaderList& headers) {
   return *origin;
 }
 
-Result<InvokeBody> readBody(const ContentType& type, const std::string& body) {
-  if (type.essence == kOctetStream) return InvokeBody{RawBytes{body}};
-  if (type.essence != kJson) {
-    return Error{"content type " + type.text + " is not implemented"};
-  }
-  if (body.empty()) return InvokeBody{nlohmann::json::object()};
-  try {
-    return InvokeBody{nlohmann::json::parse(body)};
-  } catch (const nlohmann::json::exception& error) {
-    return Error{error.what()};
-  }
-}
-
 SchemeResponse reply(int status, HeaderList headers, std::string body) {
   headers.emplace_back("Access-Control-Allow-Origin", "*");
   headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
@@ -177,12 +166,15 @@ SchemeRequestKind schemeRequestKind(const SchemeRequest& request) {
   return SchemeRequestKind::MethodNotAllowed;
 }
 
-Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request) {
-  InvokeRequest call;
+Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request) {
+  SchemeCall scheme;
+  InvokeRequest& call = scheme.request;
   call.cmd = percentDecodeLossy(encodedCommand(request.url));
 
   auto contentType = readContentType(request.headers);
   if (!contentType) return contentType.error();
+  scheme.contentType = std::move(contentType->essence);
+  scheme.contentTypeText = std::move(contentType->text);
 
   auto invokeKey = readBridgeHeader(request.headers, "Shell-Invoke-Key", "invoke key");
   if (!invokeKey) return invokeKey.error();
@@ -200,11 +192,30 @@ Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request) {
   if (!errorId) return errorId.error();
   call.errorId = *errorId;
 
-  auto body = readBody(*contentType, request.body);
-  if (!body) return body.error();
-  call.body = std::move(*body);
   call.headers = request.headers;
-  return call;
+  return scheme;
+}
+
+Result<InvokeBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body) {
+  if (call.contentType != kOctetStream && call.contentType != kJson) {
+    return Error{"content type " + call.contentTypeText + " is not implemented"};
+  }
+  auto bytes = body.read(kMaxCallBodyBytes);
+  if (!bytes) return bytes.error();
+  if (call.contentType == kOctetStream) return InvokeBody{RawBytes{std::move(*bytes)}};
+  if (bytes->empty()) return InvokeBody{nlohmann::json::object()};
+  auto value = parseBoundedJson(*bytes);
+  if (!value) return value.error();
+  return InvokeBody{std::move(*value)};
+}
+
+Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request) {
+  auto call = readSchemeCallHeaders(request);
+  if (!call) return call.error();
+  auto body = readSchemeCallBody(*call, request.body);
+  if (!body) return body.error();
+  call->request.body = std::move(*body);
+  return std::move(call->request);
 }
 
 SchemeResponse preflightReply() { return reply(200, {{"Access-Control-Allow-Headers", "*"}}, {}); }

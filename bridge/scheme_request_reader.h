@@ -11,8 +11,21 @@ namespace marovel {
 enum class SchemeRequestKind { Preflight, Call, MethodNotAllowed };
 SchemeRequestKind schemeRequestKind(const SchemeRequest& request);
 
-// Reads a POST to the bridge scheme into an invoke request. Checks run in a fixed order and
-// the first failure's text becomes the 500 reply the page's error callback receives.
+// A POST to the bridge scheme with its headers read and its body not yet.
+struct SchemeCall {
+  InvokeRequest request;        // everything but the body
+  std::string contentType;      // the media type's essence, lower case
+  std::string contentTypeText;  // as the page wrote it
+};
+
+// Reads the headers of a POST to the bridge scheme. Checks run in a fixed order and the first
+// failure's text becomes the 500 reply the page's error callback receives.
+Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request);
+
+// Reads the body of a call whose headers were read, within the call limits.
+Result<InvokeBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body);
+
+// Both of the above, in order.
 Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request);
 
 // Replies of the bridge scheme. Each carries the CORS headers that let any page read it.

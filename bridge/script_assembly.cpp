@@ -133,19 +133,22 @@ std::vector<InitScript> assembleViewScripts(std::string_view invokeScript,
   return list;
 }
 
-std::string windowIpcScript() {
-  // The host's message handler does not say which frame posted, and posted calls are judged by
-  // the top document's URL; so only the top document may post. Child frames reach the shell
-  // through the bridge scheme, where the browser names their own origin. The handler is taken
-  // now, before any page script could replace what the call would look up later.
-  return "(function () { const handler = window.webkit.messageHandlers." +
-         std::string(kBridgeMessageHandler) +
-         "; "
-         "const post = handler.postMessage.bind(handler); "
-         "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
-         "window === window.top ? (s => post(s)) : "
-         "(() => { throw new Error('only the top-level document can post to the shell'); }) "
-         "}) }); })();";
+namespace {
+
+TemplateValues relayEvents() {
+  return {{"hello_event", "marovel-bridge-hello"},
+          {"linked_event", "marovel-bridge-linked"},
+          {"message_event", "marovel-bridge-message"}};
+}
+
+}  // namespace
+
+std::string windowIpcScript() { return renderScriptTemplate(scripts::kWindowIpcJs, relayEvents()); }
+
+std::string ipcRelayScript() {
+  TemplateValues values = relayEvents();
+  values.emplace_back("handler_name", std::string(kBridgeMessageHandler));
+  return renderScriptTemplate(scripts::kIpcRelayJs, values);
 }
 
 }  // namespace marovel

@@ -55,7 +55,11 @@ std::vector<InitScript> assembleViewScripts(std::string_view invokeScript,
                                             const ViewScriptOptions& options);
 
 // Defines `window.ipc`, the page's only route to the host's "ipc" message handler. Installed
-// before every other script.
+// before every other script, in every frame; it posts only from the top-level document.
 std::string windowIpcScript();
+
+// Runs in the bridge's own script world, where alone the message handler exists, in the
+// top-level document only: forwards what `window.ipc` posts.
+std::string ipcRelayScript();
 
 }  // namespace marovel

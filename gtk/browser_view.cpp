@@ -11,7 +11,22 @@
 namespace marovel {
 namespace {
 
-Result<std::string> readBody(WebKitURISchemeRequest* request) {
+// A reference to a scheme request that is always let go on the UI thread, wherever its last
+// holder (a worker answering the local origin, say) happens to drop it.
+using HeldRequest = std::shared_ptr<WebKitURISchemeRequest>;
+
+HeldRequest holdRequest(WebKitURISchemeRequest* request) {
+  g_object_ref(request);
+  return HeldRequest(request, [](WebKitURISchemeRequest* held) {
+    if (g_main_context_is_owner(g_main_context_default())) {
+      g_object_unref(held);
+    } else {
+      runOnUiThread([held] { g_object_unref(held); });
+    }
+  });
+}
+
+Result<std::string> readBody(WebKitURISchemeRequest* request, std::size_t limit) {
   g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return std::string();
   std::string body;
@@ -23,18 +38,19 @@ Result<std::string> readBody(WebKitURISchemeRequest* request) {
       return toError(error, "cannot read the request body");
     }
     body.append(buffer, read);
+    if (body.size() > limit) return bodyTooLargeError(limit);
     if (read < sizeof buffer) return body;
   }
 }
 
-Result<SchemeRequest> toSchemeRequest(WebKitURISchemeRequest* request) {
+Result<SchemeRequest> toSchemeRequest(const HeldRequest& request) {
   SchemeRequest record;
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request.get());
   record.method = method != nullptr ? method : "GET";
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request.get());
   if (uri == nullptr) return Error{"request has no URL"};
   record.url = uri;
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request.get())) {
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, headers);
     const char* name = nullptr;
@@ -43,13 +59,19 @@ Result<SchemeRequest> toSchemeRequest(WebKitURISchemeRequest* request) {
       record.headers.emplace_back(name, value);
     }
   }
-  auto body = readBody(request);
-  if (!body) return body.error();
-  record.body = std::move(body).value();
+  // The body is read on the UI thread, when and if the handler asks for it.
+  record.body = SchemeBody::fromSource(
+      [request](std::size_t limit) { return readBody(request.get(), limit); });
   return record;
 }
 
 void finishRequest(WebKitURISchemeRequest* request, const SchemeResponse& reply) {
+  if (reply.failedLoad) {
+    g_autoptr(GError) error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was refused");
+    webkit_uri_scheme_request_finish_error(request, error);
+    return;
+  }
   g_autoptr(GBytes) bytes = g_bytes_new(reply.body.data(), reply.body.size());
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
   g_autoptr(WebKitURISchemeResponse) response =
@@ -83,6 +105,7 @@ BrowserView::~BrowserView() {
   dropTarget_.reset();
   if (view_ != nullptr) {
     g_signal_handlers_disconnect_by_data(view_, this);
+    if (plan_.documentEnded) plan_.documentEnded(label());
   }
 }
 
@@ -181,12 +204,18 @@ void BrowserView::addScripts() {
     add(script.source, script.frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
                                                           : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   }
+  // The relay alone reaches the message handler: both live in a world no page script runs in.
+  g_autoptr(WebKitUserScript) relay = webkit_user_script_new_for_world(
+      plan_.relayScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, plan_.messageHandlerWorld.c_str(), nullptr,
+      nullptr);
+  webkit_user_content_manager_add_script(contentManager_.get(), relay);
   const std::string signal = "script-message-received::" + plan_.messageHandlerName;
   scriptMessageConnection_ = SignalConnection(
       contentManager_.get(),
       g_signal_connect(contentManager_.get(), signal.c_str(), G_CALLBACK(onScriptMessage), this));
-  webkit_user_content_manager_register_script_message_handler(contentManager_.get(),
-                                                              plan_.messageHandlerName.c_str());
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      contentManager_.get(), plan_.messageHandlerName.c_str(), plan_.messageHandlerWorld.c_str());
 }
 
 void BrowserView::connectSignals() {
@@ -195,7 +224,9 @@ void BrowserView::connectSignals() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(onClose), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     static_cast<BrowserView*>(self)->view_ = nullptr;
+                     auto* view = static_cast<BrowserView*>(self);
+                     view->view_ = nullptr;
+                     if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
                    }),
                    this);
   downloadConnection_ = SignalConnection(
@@ -215,7 +246,8 @@ void BrowserView::evaluateScript(const std::string& script) {
 }
 
 void BrowserView::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
-  auto converted = toSchemeRequest(request);
+  HeldRequest held = holdRequest(request);
+  auto converted = toSchemeRequest(held);
   if (!converted) {
     finishRequest(
         request,
@@ -224,10 +256,6 @@ void BrowserView::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data
     return;
   }
   // The answer may come from a worker; WebKit must be answered on the UI thread.
-  auto held =
-      std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                                              [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-  // The request moves into the UI task, so its last reference is always dropped there.
   SchemeResponder respond = [held = std::move(held)](SchemeResponse reply) mutable {
     runOnUiThread([held = std::move(held), reply = std::move(reply)] {
       if (held) finishRequest(held.get(), reply);
@@ -277,7 +305,9 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
   const char* uri = webkit_web_view_get_uri(webView);
   // The view's URI moves to a new address as soon as a load starts, while the old document
   // still runs; posted calls belong to the document committed last.
-  if (event == WEBKIT_LOAD_COMMITTED) view->committedUri_ = uri != nullptr ? uri : "";
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  view->committedUri_ = uri != nullptr ? uri : "";
+  if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
 }
 
 void BrowserView::onClose(WebKitWebView* webView, gpointer self) {

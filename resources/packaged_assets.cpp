@@ -57,8 +57,9 @@ std::string resolveAssetPath(std::string_view url, std::string_view scheme) {
   }
   if (endsWith(path, "/")) path.remove_suffix(1);
   std::string decoded = percentDecodeLossy(path);
+  if (!decoded.empty() && decoded.front() == '/') decoded.erase(0, 1);
+  // The root however it is spelt ("/", "//", "/%2F"), never an empty name.
   if (decoded.empty()) return "index.html";
-  if (decoded.front() == '/') decoded.erase(0, 1);
   return decoded;
 }
 

@@ -21,6 +21,10 @@ namespace marovel {
 using PostedMessageHandler = std::function<void(const std::string& viewLabel, std::string_view text,
                                                 std::string_view documentUrl)>;
 
+// UI thread. The document view `viewLabel` showed is gone: another one committed in its place,
+// or the view was destroyed. Whatever the shell kept for that document goes with it.
+using DocumentEndedHandler = std::function<void(const std::string& viewLabel)>;
+
 // UI thread. Everything that happens to window `label`, file drags over its view included.
 using WindowEventSink = std::function<void(const std::string& label, const WindowEvent& event)>;
 
@@ -37,9 +41,13 @@ struct WindowPlan {
   std::vector<InitScript> scripts;
   // By scheme name; each is registered once and told the label of the requesting view.
   std::map<std::string, SchemeHandler, std::less<>> schemes;
-  // The bridge's message handler, under the name pages post to.
+  // The bridge's message handler, under the name the relay posts to, registered only in its
+  // own script world; the relay runs there, in the top-level document only.
   std::string messageHandlerName;
+  std::string messageHandlerWorld;
+  std::string relayScript;
   PostedMessageHandler postedMessage;
+  DocumentEndedHandler documentEnded;
   WindowEventSink events;
 };
 

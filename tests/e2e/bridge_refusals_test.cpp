@@ -200,7 +200,7 @@ TEST_F(BridgeRefusalsTest, SandboxedFrameHasNoBridgeAndItsNullOriginIsNotAUrl) {
   EXPECT_THAT(keyMismatchLines((*app)->standardError()), ::testing::IsEmpty());
 }
 
-TEST_F(BridgeRefusalsTest, CallsWithAWrongInvokeKeyGetNoAnswerAndOneLineEach) {
+TEST_F(BridgeRefusalsTest, CallsWithAWrongInvokeKeyGetNoAnswerAndOneLinePerDocument) {
   ASSERT_OK(service().steerLoginTo("/forged-calls"));
   auto app = launch();
   ASSERT_OK(app);
@@ -208,9 +208,8 @@ TEST_F(BridgeRefusalsTest, CallsWithAWrongInvokeKeyGetNoAnswerAndOneLineEach) {
   ASSERT_OK(window);
   ASSERT_OK(service().waitForReport("forged-sent")) << diagnostics(**app);
 
-  // The shell writes its line as it drops a call, before it would have answered one: once both
-  // lines are there, an answer to either call would already be on its way to the page.
-  ASSERT_TRUE(x().waitUntil([&] { return keyMismatchLines((*app)->standardError()).size() >= 2; }))
+  // The shell writes its line as it drops the first call, before it would have answered one.
+  ASSERT_TRUE(x().waitUntil([&] { return !keyMismatchLines((*app)->standardError()).empty(); }))
       << diagnostics(**app);
   ASSERT_OK(service().release("forged-dropped"));
   auto report = service().waitForReport("forged");
@@ -219,15 +218,17 @@ TEST_F(BridgeRefusalsTest, CallsWithAWrongInvokeKeyGetNoAnswerAndOneLineEach) {
   const json& data = (*report)["data"];
   EXPECT_EQ(data["released"], 200);
   EXPECT_EQ(data["settled"], json::array()) << "the forged posted call was answered";
-  EXPECT_EQ(data["scheme"], json("no answer")) << "the forged scheme request was answered";
+  // The forged scheme request ends as a failed load: the page learns nothing but that it failed.
+  EXPECT_EQ(data["scheme"], (json{{"rejected", "TypeError: Load failed"}}))
+      << "the forged scheme request was answered";
   // The bridge still works for the page's own calls.
   EXPECT_EQ(data["real"], (json{{"outcome", "err"}, {"value", "Command foo not found"}}));
 
-  // Each line names what was received and never the key itself.
+  // One line for the document, naming what was received first and never the key itself.
   EXPECT_THAT(keyMismatchLines((*app)->standardError()),
-              ::testing::UnorderedElementsAre(
+              ::testing::ElementsAre(::testing::AnyOf(
                   "__SHELL_INVOKE_KEY__ expected <redacted> but received wrong",
-                  "__SHELL_INVOKE_KEY__ expected <redacted> but received forged-scheme-key"));
+                  "__SHELL_INVOKE_KEY__ expected <redacted> but received forged-scheme-key")));
 
   auto status = closeAndWait(**app, *window);
   ASSERT_OK(status);

@@ -1,6 +1,11 @@
 // The page scripts in a real WebKitGTK view, talking to the real receiver.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -243,10 +248,10 @@ TEST(PageScripts, PostedPayloadsUseTheSameEncoding) {
 TEST(PageScripts, NothingThePageReplacesSeesTheInvokeKey) {
   BridgePage page({});
   page.load("<p>page</p>");
-  ASSERT_TRUE(page.run(R"(
+  const auto trapsSet = page.run(R"(
     const seen = (window.seen = []);
     let noting = false;  // the traps below run inside JSON.stringify too
-    const note = (value) => {
+    const note = window.note = (value) => {
       if (noting) return;
       noting = true;
       try { seen.push(JSON.stringify(value) ?? String(value)); } catch (e) { seen.push(String(e)); }
@@ -262,14 +267,38 @@ TEST(PageScripts, NothingThePageReplacesSeesTheInvokeKey) {
       Object.defineProperty(Object.prototype, name, {
         configurable: true, get() { note(Object.assign({}, this)); return undefined; } });
     }
-    const handler = window.webkit.messageHandlers.ipc;
-    const post = Object.getPrototypeOf(handler).postMessage;
-    Object.getPrototypeOf(handler).postMessage = function (text) { note(text); return post.call(this, text); };
+    // The message handler lives in another script world: the page cannot reach it at all.
+    if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc) {
+      note('the page reaches the message handler');
+    }
+    const dispatch = EventTarget.prototype.dispatchEvent;
+    EventTarget.prototype.dispatchEvent = function (event) {
+      note([event.type, event.detail]);
+      return dispatch.call(this, event);
+    };
+    const OriginalCustomEvent = window.CustomEvent;
+    window.CustomEvent = function (type, init) { note(init); return new OriginalCustomEvent(type, init); };
+    for (const type of ['marovel-bridge-hello', 'marovel-bridge-linked', 'marovel-bridge-message']) {
+      for (const target of [window, document]) {
+        target.addEventListener(type, (event) => note([event.detail, String(event.relatedTarget)]), true);
+      }
+    }
+    // Asking for the relay's node again gets nothing once the relay has it.
+    dispatch.call(document, new FocusEvent('marovel-bridge-hello', { relatedTarget: null }));
     window.realInternals = window.__SHELL_INTERNALS__;
     window.realInvoke = window.realInternals.invoke;
     window.__SHELL_INTERNALS__ = { convertFileSrc: () => { note('asked for a URL'); return 'about:blank'; } };
-  )")
-                  .ok());
+  )");
+  ASSERT_TRUE(trapsSet.ok()) << trapsSet.error().message;
+  // Traps on what an event's init dictionary is read for; set apart, since they also sit in the
+  // way of the test's own way back from the page.
+  const auto eventTraps = page.run(R"(
+    for (const name of ['detail', 'relatedTarget', 'bubbles']) {
+      Object.defineProperty(Object.prototype, name, {
+        configurable: true, get() { note(Object.assign({}, this)); return undefined; } });
+    }
+  )");
+  ASSERT_TRUE(eventTraps.ok()) << eventTraps.error().message;
   // Outcomes come back as text: the traps also sit in the way of how a settled promise object
   // would travel back to the test.
   const auto viaScheme = page.run(
@@ -290,10 +319,168 @@ TEST(PageScripts, NothingThePageReplacesSeesTheInvokeKey) {
   for (const auto& entry : *seen) {
     EXPECT_EQ(entry.get<std::string>().find("Hd5$xQ0v[7rM.Zw!k2Lp"), std::string::npos)
         << entry.get<std::string>();
+    EXPECT_EQ(entry.get<std::string>().find("HTMLSpanElement"), std::string::npos)
+        << entry.get<std::string>();
+    EXPECT_NE(entry.get<std::string>(), "the page reaches the message handler");
   }
 }
 
-TEST(PageScripts, WrongKeyGetsNoAnswerAndOneErrorLineWithoutTheKey) {
+std::string htmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string percentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+// Every way a child frame could reach the shell's message handler: the handler itself, the
+// frame's own window.ipc, from a same-origin srcdoc frame, a script-made about:blank frame, a
+// sandboxed frame and a data: frame. None may post, and none may cost a line on standard error.
+TEST(PageScripts, ChildFramesCannotPostToTheShell) {
+  BridgePage page({});
+  const std::string attempt = R"(function attempt(name) {
+    const tried = { name: name };
+    try {
+      const handlers = window.webkit && window.webkit.messageHandlers;
+      const handler = handlers && handlers.ipc;
+      tried.raw = handler ? (handler.postMessage('{"cmd":"raw"}'), 'posted') : 'absent';
+    } catch (e) { tried.raw = 'threw'; }
+    try {
+      tried.ipc = window.ipc ? (window.ipc.postMessage('{"cmd":"ipc"}'), 'posted') : 'absent';
+    } catch (e) { tried.ipc = 'threw'; }
+    return tried;
+  })";
+  const std::string selfReporting =
+      "<script>" + attempt + "parent.postMessage(attempt(document.title), '*');</script>";
+  page.load(R"(<script>window.results = [];
+      window.addEventListener('message', (event) => window.results.push(event.data));</script>
+    <iframe id="srcdoc" srcdoc="<p>same origin</p>"></iframe>
+    <iframe sandbox="allow-scripts" srcdoc=")" +
+            htmlEscape("<title>sandboxed</title>" + selfReporting) + R"("></iframe>
+    <iframe src="data:text/html,)" +
+            percentEncode("<title>data</title>" + selfReporting) + R"("></iframe>)");
+  const auto results = page.run(R"(
+    const attempt = )" + attempt +
+                                R"(;
+    const inFrame = (frame, name) => frame.contentWindow.eval('(' + attempt + ')')(name);
+    const blank = document.createElement('iframe');
+    document.body.appendChild(blank);
+    window.results.push(inFrame(document.getElementById('srcdoc'), 'srcdoc'));
+    window.results.push(inFrame(blank, 'about:blank'));
+    while (window.results.length < 4) await new Promise((resolve) => setTimeout(resolve, 10));
+    return window.results.sort((a, b) => a.name < b.name ? -1 : 1);
+  )");
+  ASSERT_TRUE(results.ok()) << results.error().message;
+  ASSERT_EQ(results->size(), 4u) << results->dump();
+  for (const auto& tried : *results) {
+    SCOPED_TRACE(tried.dump());
+    EXPECT_NE(tried["raw"], "posted");
+    EXPECT_NE(tried["ipc"], "posted");
+  }
+  // A round trip through the shell: anything the frames managed to post has arrived by now.
+  EXPECT_EQ(*page.run("return await window.__SHELL_INTERNALS__.invoke('save_deal')"
+                      ".catch((e) => String(e));"),
+            "Command save_deal not found");
+  EXPECT_TRUE(page.postedMessages.empty());
+  EXPECT_TRUE(page.errorLines.empty());
+}
+
+// The resident memory of this process, which holds the shell's side of the view, in KiB.
+long residentKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// What a page without the key can throw at the shell: a posted text nested 80,000 deep, a
+// 64 MB body over the scheme, and 10,000 calls in a loop. The shell stays up, answers the
+// next real call, writes one line for the document and frees each request.
+TEST(PageScripts, KeylessCallsCostTheShellLittleAndLeaveItAnswering) {
+  BridgePage page({});
+  page.load("<p>page</p>");
+  const long before = residentKib();
+
+  const auto deep = page.run(R"(
+    window.ipc.postMessage('{"cmd":"x","payload":' + '['.repeat(80000) + ']'.repeat(80000) + '}');
+    return await window.__SHELL_INTERNALS__.invoke('save_deal').catch((e) => String(e));
+  )");
+  ASSERT_TRUE(deep.ok()) << deep.error().message;
+  EXPECT_EQ(*deep, "Command save_deal not found");
+
+  const auto started = std::chrono::steady_clock::now();
+  const auto large = page.run(R"(
+    const body = 'x'.repeat(64 * 1024 * 1024);
+    return await fetch('ipc://localhost/x', { method: 'POST', body: body,
+        headers: { 'Content-Type': 'application/json', 'Shell-Invoke-Key': 'wrong',
+                   'Shell-Callback': '1', 'Shell-Error': '2' } })
+      .then(() => 'answered', (e) => String(e));
+  )");
+  const auto largeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - started)
+                           .count();
+  ASSERT_TRUE(large.ok()) << large.error().message;
+  EXPECT_EQ(*large, "TypeError: Load failed");
+  const long afterLarge = residentKib();
+
+  const auto loop = page.run(R"(
+    let failed = 0;
+    for (let i = 0; i < 10000; ++i) {
+      await fetch('ipc://localhost/x', { method: 'POST', body: '{}',
+          headers: { 'Content-Type': 'application/json', 'Shell-Invoke-Key': 'wrong',
+                     'Shell-Callback': '1', 'Shell-Error': '2' } }).catch(() => ++failed);
+    }
+    return failed;
+  )");
+  ASSERT_TRUE(loop.ok()) << loop.error().message;
+  EXPECT_EQ(*loop, 10000);
+  const long afterLoop = residentKib();
+  std::fprintf(stderr,
+               "resident KiB: %ld at start, %ld after the 64 MB keyless body (answered in %lld "
+               "ms), %ld after 10,000 keyless calls\n",
+               before, afterLarge, static_cast<long long>(largeMs), afterLoop);
+
+  EXPECT_EQ(*page.run("return await window.__SHELL_INTERNALS__.invoke('save_deal')"
+                      ".catch((e) => String(e));"),
+            "Command save_deal not found");
+  EXPECT_EQ(page.droppedSchemeRequests(), 0);
+  EXPECT_EQ(page.errorLines.size(), 1u);
+}
+
+TEST(PageScripts, WrongKeyGetsNothingThePageCanReadAndOneErrorLineWithoutTheKey) {
   BridgePage::Options options;
   options.scriptKey = "0000000000aaaaaaaaaa";
   BridgePage page(options);
@@ -304,14 +491,17 @@ TEST(PageScripts, WrongKeyGetsNoAnswerAndOneErrorLineWithoutTheKey) {
         () => { window.settled = 'resolved'; }, (e) => { window.settled = 'rejected: ' + e; });
   )")
                   .ok());
-  page.waitFor([&] { return !page.errorLines.empty(); }, "the key mismatch to be reported");
-  EXPECT_EQ(page.droppedSchemeRequests(), 1);
+  // The scheme request ends as a failed load, so the engine lets it go; the transport then
+  // tries posting, which is dropped as well.
+  page.waitFor([&] { return !page.postedMessages.empty(); },
+               "the call to be posted after the "
+               "scheme failed");
+  EXPECT_EQ(page.droppedSchemeRequests(), 0);
   // A round trip through the page after the drop: nothing has reached the call's callbacks.
   EXPECT_EQ(*page.run("return window.settled;"), "no");
-  ASSERT_EQ(page.errorLines.size(), 1u);
-  EXPECT_EQ(page.errorLines[0],
-            "__SHELL_INVOKE_KEY__ expected <redacted> but received 0000000000aaaaaaaaaa");
-  EXPECT_TRUE(page.postedMessages.empty());
+  // One line for the document, however many calls it forges.
+  EXPECT_EQ(page.errorLines, std::vector<std::string>{"__SHELL_INVOKE_KEY__ expected <redacted> "
+                                                      "but received 0000000000aaaaaaaaaa"});
 }
 
 TEST(PageScripts, DragRegionsStartMovesOnlyWhereThePageMarkedThem) {

@@ -120,7 +120,8 @@ void BridgePage::recordTraffic(WindowPlan& plan) {
   bridgeScheme->second = [this, shell = std::move(bridgeScheme->second)](
                              const std::string& viewLabel, SchemeRequest request,
                              SchemeResponder respond) {
-    schemeRequests.push_back(request);
+    // Kept without its body, which holds on to the engine's request.
+    schemeRequests.push_back(SchemeRequest{request.method, request.url, request.headers, {}});
     if (request.method == "POST" && failNextSchemePosts > 0) {
       --failNextSchemePosts;
       // An answer without the CORS headers the shell adds: the browser withholds it from the

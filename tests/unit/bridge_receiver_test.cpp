@@ -4,6 +4,10 @@
 
 #include <optional>
 
+#include "bridge/bounded_json.h"
+#include "bridge/call_limits.h"
+#include "bridge/callback_expressions.h"
+#include "bridge/posted_message_reader.h"
 #include "tests/support/recording_shell_platform.h"
 
 namespace marovel {
@@ -139,13 +143,102 @@ TEST_F(BridgeReceiverTest, SchemeCallFromAViewThatIsGoneFails) {
   EXPECT_EQ(reply->body, "failed to acquire webview reference");
 }
 
-TEST_F(BridgeReceiverTest, WrongKeyGetsNoAnswerByEitherTransport) {
+TEST_F(BridgeReceiverTest, WrongKeyGetsNothingAPageCouldReadByEitherTransport) {
   const BridgeReceiver receiver = makeReceiver();
-  EXPECT_FALSE(sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object", "wrong")));
+  // The scheme request is finished, so the engine lets it go, but as a failed load.
+  auto reply = sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object", "wrong"));
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->failedLoad);
+  EXPECT_TRUE(reply->body.empty());
   receiver.handlePostedMessage("main", postedCall("plugin:echo|echo_object", true, "wrong"),
                                kLocalPage);
   EXPECT_TRUE(scripts().empty());
-  EXPECT_EQ(errorLines_.size(), 2u);
+  EXPECT_TRUE(channelSends_.empty());
+}
+
+TEST_F(BridgeReceiverTest, WrongKeysAreLoggedOncePerDocumentAndCounted) {
+  const BridgeReceiver receiver = makeReceiver();
+  for (int i = 0; i < 10000; ++i) {
+    sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object", "wrong"));
+    receiver.handlePostedMessage("main", "not even JSON", kLocalPage);
+  }
+  ASSERT_EQ(errorLines_.size(), 1u);
+  EXPECT_EQ(errorLines_[0], "__SHELL_INVOKE_KEY__ expected <redacted> but received wrong");
+  EXPECT_EQ(receiver.unloggedKeyMismatches("main"), 19999u);
+  receiver.documentChanged("main");
+  sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object", "again"));
+  EXPECT_EQ(errorLines_, (std::vector<std::string>{
+                             "__SHELL_INVOKE_KEY__ expected <redacted> but received wrong",
+                             "19999 more calls with a wrong __SHELL_INVOKE_KEY__ were dropped",
+                             "__SHELL_INVOKE_KEY__ expected <redacted> but received again"}));
+}
+
+TEST_F(BridgeReceiverTest, AWrongKeyLeavesTheSchemeBodyUnread) {
+  const BridgeReceiver receiver = makeReceiver();
+  bool bodyRead = false;
+  SchemeRequest request = schemeCall("plugin%3Aecho%7Cecho_object", "wrong");
+  request.body = SchemeBody::fromSource([&](std::size_t) -> Result<std::string> {
+    bodyRead = true;
+    return std::string(64 * 1024 * 1024, '[');
+  });
+  auto reply = sendScheme(receiver, std::move(request));
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->failedLoad);
+  EXPECT_FALSE(bodyRead);
+}
+
+TEST_F(BridgeReceiverTest, CallsBeyondTheLimitsFailWithAClearMessage) {
+  const BridgeReceiver receiver = makeReceiver();
+  const std::string deep =
+      std::string(kMaxCallJsonDepth + 1, '[') + std::string(kMaxCallJsonDepth + 1, ']');
+  struct Case {
+    const char* name;
+    SchemeBody body;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"nested too deep", deep, tooDeepMessage()},
+      {"nested 80,000 deep", std::string(80000, '[') + std::string(80000, ']'), tooDeepMessage()},
+      {"too long", std::string(kMaxCallBodyBytes + 1, ' '),
+       "the request body is larger than " + std::to_string(kMaxCallBodyBytes) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemeRequest request = schemeCall("plugin%3Aecho%7Cecho_object");
+    request.body = c.body;
+    auto reply = sendScheme(receiver, std::move(request));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 500);
+    EXPECT_EQ(reply->body, c.message);
+  }
+  const std::string withinDepth =
+      std::string(kMaxCallJsonDepth, '[') + std::string(kMaxCallJsonDepth, ']');
+  SchemeRequest request = schemeCall("plugin%3Aecho%7Cecho_object");
+  request.body = withinDepth;
+  auto reply = sendScheme(receiver, std::move(request));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+}
+
+TEST_F(BridgeReceiverTest, DeepPostedPayloadsFailOnlyWithTheKey) {
+  const BridgeReceiver receiver = makeReceiver();
+  const std::string deep = std::string(80000, '[') + std::string(80000, ']');
+  for (const char* key : {kKey, "wrong"}) {
+    SCOPED_TRACE(key);
+    platform_.evaluations.clear();
+    const std::string message = R"({"cmd":"plugin:echo|echo_object","callback":1,"error":2,)"
+                                R"("payload":)" +
+                                deep + R"(,"__SHELL_INVOKE_KEY__":")" + key + R"("})";
+    receiver.handlePostedMessage("main", message, kLocalPage);
+    if (std::string(key) == kKey) {
+      EXPECT_EQ(scripts(), std::vector<std::string>{consoleErrorScript(tooDeepMessage())});
+    } else {
+      EXPECT_TRUE(scripts().empty());
+    }
+  }
+  // Too long to look into at all: dropped as a call without a key.
+  receiver.handlePostedMessage("main", std::string(kMaxCallBodyBytes + 1, ' '), kLocalPage);
+  EXPECT_EQ(receiver.unloggedKeyMismatches("main"), 1u);
 }
 
 TEST_F(BridgeReceiverTest, PostedCallsAreAnsweredTheWayTheirFlagsAllow) {
@@ -195,13 +288,18 @@ TEST_F(BridgeReceiverTest, PostedCallsAreAnsweredTheWayTheirFlagsAllow) {
   }
 }
 
-TEST_F(BridgeReceiverTest, UnreadablePostedMessageGoesToThePageConsole) {
+TEST_F(BridgeReceiverTest, UnreadablePostedCallWithTheKeyGoesToThePageConsole) {
   const BridgeReceiver receiver = makeReceiver();
+  nlohmann::json message = nlohmann::json::parse(postedCall("plugin:echo|echo_object", false));
+  message["callback"] = "one";
+  receiver.handlePostedMessage("main", message.dump(), kLocalPage);
+  EXPECT_EQ(scripts(), std::vector<std::string>{consoleErrorScript(
+                           "invalid value for field `callback`: expected an unsigned 32-bit "
+                           "integer")});
+  // Text that is not JSON carries no key: it is dropped like any call without one.
+  platform_.evaluations.clear();
   receiver.handlePostedMessage("main", "{\"cmd\":", kLocalPage);
-  const auto evaluated = scripts();
-  ASSERT_EQ(evaluated.size(), 1u);
-  EXPECT_EQ(evaluated[0].rfind("console.error(\"[json.exception.parse_error", 0), 0u)
-      << evaluated[0];
+  EXPECT_TRUE(scripts().empty());
 }
 
 TEST_F(BridgeReceiverTest, PostedMessagesWithoutAUsableSourceAreIgnored) {

@@ -34,8 +34,9 @@ TEST_F(ChannelModuleTest, IsTheChannelModuleWithFetchOnly) {
 }
 
 TEST_F(ChannelModuleTest, AnswersWithTheParkedBodyUnchangedAndOnlyOnce) {
-  const auto jsonId = queue->store(ChannelJson{R"({"rows":[1,2,3]})"});
-  const auto bytesId = queue->store(RawBytes{std::string("\x00\x01\xfe", 3)});
+  const auto jsonId = queue->store("main", ChannelJson{R"({"rows":[1,2,3]})"}).value();
+  const auto bytesId = queue->store("main", RawBytes{std::string("\x00\x01\xfe", 3)}).value();
+  const auto otherId = queue->store("other", ChannelJson{"[0]"}).value();
 
   const auto json = fetch({{"Shell-Channel-Id", std::to_string(jsonId)}});
   ASSERT_TRUE(std::holds_alternative<InvokeSuccessJson>(json));
@@ -46,10 +47,12 @@ TEST_F(ChannelModuleTest, AnswersWithTheParkedBodyUnchangedAndOnlyOnce) {
   EXPECT_EQ(std::get<InvokeSuccessBytes>(bytes).bytes, std::string("\x00\x01\xfe", 3));
 
   EXPECT_EQ(failureOf(fetch({{"Shell-Channel-Id", std::to_string(jsonId)}})), "data not found");
+  // Another view's data is not this view's to fetch.
+  EXPECT_EQ(failureOf(fetch({{"Shell-Channel-Id", std::to_string(otherId)}})), "data not found");
 }
 
 TEST_F(ChannelModuleTest, RefusesAMissingOrUnreadableId) {
-  queue->store(ChannelJson{"1"});
+  ASSERT_TRUE(queue->store("main", ChannelJson{"1"}).ok());
   struct Case {
     const char* description;
     HeaderList headers;
@@ -68,7 +71,7 @@ TEST_F(ChannelModuleTest, RefusesAMissingOrUnreadableId) {
     SCOPED_TRACE(c.description);
     EXPECT_EQ(failureOf(fetch(c.headers)), c.failure);
   }
-  EXPECT_TRUE(queue->take(0));
+  EXPECT_TRUE(queue->take("main", 0));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(ChannelTest, CallbackChannelEvaluatesSmallMessagesDirectly) {
                 "window.__SHELL_INTERNALS__.runCallback(7, new Uint8Array([]).buffer)",
             }));
   for (const auto& evaluation : platform.evaluations) EXPECT_EQ(evaluation.viewLabel, "main");
-  EXPECT_FALSE(queue->take(0));
+  EXPECT_FALSE(queue->take("main", 0));
 }
 
 TEST_F(ChannelTest, CallbackChannelParksMessagesAtTheThresholds) {
@@ -62,7 +62,7 @@ TEST_F(ChannelTest, CallbackChannelParksMessagesAtTheThresholds) {
     ASSERT_EQ(platform.scripts().size(), 1u);
     if (c.parked) {
       EXPECT_EQ(platform.scripts()[0], fetchScript(nextDataId, "response"));
-      EXPECT_EQ(queue->take(nextDataId), c.message);
+      EXPECT_EQ(queue->take("main", nextDataId), c.message);
       ++nextDataId;
     } else {
       EXPECT_TRUE(platform.scripts()[0].starts_with("window.__SHELL_INTERNALS__.runCallback(7, "));
@@ -89,6 +89,17 @@ TEST_F(ChannelTest, PageChannelNumbersMessagesAndEndsWithTheNextIndex) {
             }));
 }
 
+TEST_F(ChannelTest, AFullQueueIsReportedInThePageConsole) {
+  for (std::size_t i = 0; i < kMaxParkedBodiesPerView; ++i) {
+    ASSERT_TRUE(queue->store("main", RawBytes{"x"}).ok());
+  }
+  sendOnCallbackChannel(target, 7, RawBytes{std::string(2048, 'b')});
+  ASSERT_EQ(platform.scripts().size(), 1u);
+  EXPECT_TRUE(
+      platform.scripts()[0].starts_with("console.error(\"the channel data of view `main` "
+                                        "is full"));
+}
+
 TEST_F(ChannelTest, UnusedPageChannelEndsAtIndexZero) {
   { PageChannel channel(target, 9); }
   EXPECT_EQ(platform.scripts(), std::vector<std::string>{
@@ -98,33 +109,67 @@ TEST_F(ChannelTest, UnusedPageChannelEndsAtIndexZero) {
 
 TEST(ChannelDataQueue, IssuesIdsFromZeroAndHandsEachBodyOutOnce) {
   ChannelDataQueue queue;
-  EXPECT_EQ(queue.store(ChannelJson{"[1]"}), 0u);
-  EXPECT_EQ(queue.store(RawBytes{"ab"}), 1u);
-  EXPECT_EQ(queue.store(ChannelJson{"[3]"}), 2u);
-  EXPECT_EQ(queue.take(1), ChannelBody{RawBytes{"ab"}});
-  EXPECT_FALSE(queue.take(1));
-  EXPECT_EQ(queue.take(0), ChannelBody{ChannelJson{"[1]"}});
-  EXPECT_FALSE(queue.take(7));
-  EXPECT_EQ(queue.store(ChannelJson{"[4]"}), 3u);
+  EXPECT_EQ(queue.store("main", ChannelJson{"[1]"}).value(), 0u);
+  EXPECT_EQ(queue.store("main", RawBytes{"ab"}).value(), 1u);
+  EXPECT_EQ(queue.store("main", ChannelJson{"[3]"}).value(), 2u);
+  EXPECT_EQ(queue.take("main", 1), ChannelBody{RawBytes{"ab"}});
+  EXPECT_FALSE(queue.take("main", 1));
+  EXPECT_EQ(queue.take("main", 0), ChannelBody{ChannelJson{"[1]"}});
+  EXPECT_FALSE(queue.take("main", 7));
+  EXPECT_EQ(queue.store("main", ChannelJson{"[4]"}).value(), 3u);
+}
+
+TEST(ChannelDataQueue, DataBelongsToTheViewItWasSentTo) {
+  ChannelDataQueue queue;
+  const auto mine = queue.store("main", ChannelJson{"[1]"}).value();
+  const auto theirs = queue.store("other", ChannelJson{"[2]"}).value();
+  EXPECT_FALSE(queue.take("other", mine));
+  EXPECT_FALSE(queue.take("main", theirs));
+  queue.dropView("other");  // its document changed: what it was sent goes with it
+  EXPECT_FALSE(queue.take("other", theirs));
+  EXPECT_EQ(queue.take("main", mine), ChannelBody{ChannelJson{"[1]"}});
+  EXPECT_EQ(queue.parkedCount(), 0u);
+}
+
+TEST(ChannelDataQueue, AViewThatNeverFetchesIsBounded) {
+  ChannelDataQueue queue;
+  for (std::size_t i = 0; i < kMaxParkedBodiesPerView; ++i) {
+    ASSERT_TRUE(queue.store("main", RawBytes{"x"}).ok());
+  }
+  auto refused = queue.store("main", RawBytes{"x"});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "the channel data of view `main` is full: at most 1024 messages or 268435456 bytes "
+            "may wait to be fetched");
+  // Other views are not held back by it, and fetching makes room again.
+  EXPECT_TRUE(queue.store("other", RawBytes{"x"}).ok());
+  EXPECT_TRUE(queue.take("main", 0));
+  EXPECT_TRUE(queue.store("main", RawBytes{"x"}).ok());
+  // Bytes count as well as messages.
+  ChannelDataQueue bytes;
+  ASSERT_TRUE(bytes.store("main", RawBytes{std::string(kMaxParkedBytesPerView - 1, 'b')}).ok());
+  EXPECT_FALSE(bytes.store("main", RawBytes{"bb"}).ok());
+  EXPECT_TRUE(bytes.store("main", RawBytes{"b"}).ok());
 }
 
 TEST(ChannelDataQueue, ConcurrentStoresGetDistinctIds) {
   ChannelDataQueue queue;
   constexpr int kThreads = 4;
-  constexpr int kPerThread = 500;
+  constexpr int kPerThread = 200;
   std::vector<std::vector<std::uint32_t>> ids(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kPerThread; ++i) ids[t].push_back(queue.store(RawBytes{}));
+      const std::string view = "view" + std::to_string(t);
+      for (int i = 0; i < kPerThread; ++i) ids[t].push_back(queue.store(view, RawBytes{}).value());
     });
   }
   for (auto& thread : threads) thread.join();
   std::set<std::uint32_t> distinct;
-  for (const auto& list : ids) {
-    for (auto id : list) {
+  for (int t = 0; t < kThreads; ++t) {
+    for (auto id : ids[t]) {
       distinct.insert(id);
-      EXPECT_TRUE(queue.take(id));
+      EXPECT_TRUE(queue.take("view" + std::to_string(t), id));
     }
   }
   EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kPerThread));

@@ -30,6 +30,7 @@ TEST(PackagedAssets, ResolvesRequestUrlsToAssetPaths) {
       {"marovel://localhost/deals/list", "deals/list"},
       {"marovel://localhost/deals//", "deals/"},
       {"marovel://localhost//twice", "/twice"},
+      {"marovel://localhost//", "index.html"},
       {"marovel://localhost/%C3%A9t%C3%A9.html", "\xC3\xA9t\xC3\xA9.html"},
       {"marovel://localhost/bad%FF", "bad\xEF\xBF\xBD"},
       {"marovel://localhost/%2F", "/"},

@@ -40,10 +40,17 @@ TEST(PageOrigin, OnlyTheServicesOwnOriginAndTheLocalOriginAreLocal) {
                                          {"https://evil.example/desk.example.com", false},
                                          {"https://desk.example.com.evil.example/", false},
                                          {"https://evil-desk.example.com/", false},
-                                         {"http://marovel.localhost/index.html", true},
-                                         {"https://marovel.localhost/", true},
-                                         {"http://MAROVEL.localhost:1234/", true},
                                          {"marovel://localhost/index.html", true},
+                                         {"MAROVEL://LOCALHOST/", true},
+                                         // Here the local origin is only the engine's own
+                                         // scheme; these are ordinary web addresses.
+                                         {"http://marovel.localhost/index.html", false},
+                                         {"https://marovel.localhost/", false},
+                                         {"http://MAROVEL.localhost:1234/", false},
+                                         // Ports that are not numbers never parse.
+                                         {"http://marovel.localhost:evil.example/", false},
+                                         {"https://desk.example.com:evil.example/", false},
+                                         {"https://desk.example.com:443x/", false},
                                          {"marovel://localhost:8080/", false},
                                          {"marovel://evil.example/", false},
                                          {"http://ipc.localhost/plugin%3Awindow", false},
@@ -59,25 +66,39 @@ TEST(PageOrigin, OnlyTheServicesOwnOriginAndTheLocalOriginAreLocal) {
                                      });
 }
 
-TEST(PageOrigin, WithoutFrontendAddressTheLocalOriginIsTheBase) {
+TEST(PageOrigin, WithoutFrontendAddressOnlyTheLocalOriginIsLocal) {
   OriginContext context;
   context.localOriginScheme = "marovel";
-  context.useHttpsScheme = true;
   expectClassified(context, {
-                                {"https://marovel.localhost/", true},
-                                {"http://marovel.localhost/", true},
+                                {"marovel://localhost/", true},
+                                {"https://marovel.localhost/", false},
                                 {"https://desk.example.com/login", false},
                             });
 }
 
-TEST(PageOrigin, ApplicationSchemesCountAsLocalUnderLocalhost) {
+TEST(PageOrigin, ApplicationSchemesCountAsLocalInTheEnginesForm) {
   OriginContext context = serviceContext();
   context.applicationSchemes = {"reports"};
   expectClassified(context, {
-                                {"http://reports.localhost/q1", true},
+                                {"reports://localhost/q1", true},
+                                {"reports://localhost:81/q1", false},
+                                {"http://reports.localhost/q1", false},
+                                {"other://localhost/", false},
+                            });
+}
+
+TEST(PageOrigin, WhereTheEngineServesSchemesUnderLocalhostThatFormIsLocal) {
+  OriginContext context = serviceContext();
+  context.schemeForm = CustomSchemeForm::LocalhostSubdomain;
+  context.applicationSchemes = {"reports"};
+  expectClassified(context, {
+                                {"http://marovel.localhost/index.html", true},
+                                {"https://MAROVEL.localhost/", true},
+                                {"http://marovel.localhost:1234/", false},
+                                {"marovel://localhost/index.html", false},
                                 {"https://reports.localhost/q1", true},
-                                {"reports://localhost/q1", false},
-                                {"http://other.localhost/", false},
+                                {"http://marovel.localhost.evil.example/", false},
+                                {"https://desk.example.com/login", true},
                             });
 }
 

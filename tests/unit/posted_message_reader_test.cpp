@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/callback_expressions.h"
+
 namespace marovel {
 namespace {
 

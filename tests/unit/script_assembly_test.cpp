@@ -149,12 +149,19 @@ TEST(ModuleScripts, PathScriptPublishesThisPlatformsSeparators) {
   EXPECT_TRUE(contains(script, "delimiter: JSON.parse('\":\"')"));
 }
 
-TEST(WindowIpcScript, OnlyTheTopDocumentHandsTextToTheIpcMessageHandler) {
-  const std::string script = windowIpcScript();
-  EXPECT_TRUE(contains(script, "Object.defineProperty(window, 'ipc', { value: Object.freeze("));
-  EXPECT_TRUE(contains(script, "const handler = window.webkit.messageHandlers.ipc;"));
-  EXPECT_TRUE(contains(script, "window === window.top ? (s => post(s))"));
-  EXPECT_TRUE(contains(script, "throw new Error('only the top-level document can post"));
+TEST(WindowIpcScript, PageSideAndRelayAreFullyRenderedAndMeetOnTheSameEvents) {
+  const std::string page = windowIpcScript();
+  const std::string relay = ipcRelayScript();
+  for (const std::string* script : {&page, &relay}) {
+    EXPECT_FALSE(contains(*script, "__TEMPLATE_"));
+    for (const char* event :
+         {"marovel-bridge-hello", "marovel-bridge-linked", "marovel-bridge-message"}) {
+      EXPECT_TRUE(contains(*script, std::string("JSON.parse('\"") + event + "\"')")) << event;
+    }
+  }
+  // Only the relay knows the handler; the page side never names it.
+  EXPECT_TRUE(contains(relay, "JSON.parse('\"ipc\"')"));
+  EXPECT_FALSE(contains(page, "messageHandlers"));
 }
 
 }  // namespace

@@ -28,6 +28,30 @@ TEST(Url, OriginIgnoresCaseDefaultPortAndUserInfo) {
   }
 }
 
+TEST(Url, NormalisedTextReadsBackAsTheSameUrl) {
+  struct Case {
+    const char* text;
+    const char* normalised;
+  };
+  const Case cases[] = {
+      {"http://a", "http://a/"},
+      {"https://desk.example.com:443", "https://desk.example.com/"},
+      {"http://a:8080?q#f", "http://a:8080/?q#f"},
+      {"http://a:/x", "http://a/x"},
+      {"marovel://localhost", "marovel://localhost"},
+      {"about:blank", "about:blank"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto url = parseAbsoluteUrl(c.text);
+    ASSERT_TRUE(url.ok()) << url.error().message;
+    EXPECT_EQ(url->text, c.normalised);
+    auto again = parseAbsoluteUrl(url->text);
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    EXPECT_EQ(again->text, url->text);
+  }
+}
+
 TEST(Url, AcceptsAddressesBrowsersAcceptBeyondTheAuthority) {
   struct Case {
     const char* text;
@@ -57,7 +81,10 @@ TEST(Url, AcceptsAddressesBrowsersAcceptBeyondTheAuthority) {
 
 TEST(Url, RejectsTextThatIsNotAnAbsoluteUrl) {
   for (const char* text : {"", "/login", "desk.example.com/login", "https://", "https:///x",
-                           "https://host:99999/", "null", "https://a b/"}) {
+                           "https://host:99999/", "null", "https://a b/",
+                           // A port that is not a number would read back as another host.
+                           "http://a:b/", "http://marovel.localhost:evil.example/",
+                           "https://desk.example.com:443x/", "http://[::1]:8a/"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parseAbsoluteUrl(text).ok());
   }
