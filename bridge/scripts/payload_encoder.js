@@ -19,12 +19,21 @@ function replaceForIpc(_key, value) {
   return value;
 }
 
+// A plain array is a list of byte values: fetch would send its text ("1,2,255") instead.
+function arrayBytes(values) {
+  for (const value of values) {
+    if (!Number.isInteger(value) || value < 0 || value > 255) {
+      throw new TypeError('an array payload must hold byte values, integers from 0 to 255');
+    }
+  }
+  return Uint8Array.from(values);
+}
+
 function encodePayload(payload) {
-  if (
-    payload instanceof ArrayBuffer ||
-    ArrayBuffer.isView(payload) ||
-    Array.isArray(payload)
-  ) {
+  if (Array.isArray(payload)) {
+    return { contentType: 'application/octet-stream', data: arrayBytes(payload) };
+  }
+  if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) {
     return { contentType: 'application/octet-stream', data: payload };
   }
   return { contentType: 'application/json', data: JSON.stringify(payload, replaceForIpc) };

@@ -92,19 +92,23 @@
       return;
     }
     const url = internals.convertFileSrc(cmd, 'ipc');
-    nativeFetch(url, request)
-      .then((response) => readReply(response, callback, error))
-      .then(
-        ({ picked, data: reply }) => internals.runCallback(picked, reply),
-        (reason) => {
-          console.warn(
-            'The shell could not be reached through its URL scheme; this page now posts its calls instead.',
-            reason,
-          );
-          schemeFailed = true;
-          sendIpcMessage(message);
-        },
-      );
+    nativeFetch(url, request).then(
+      // The shell answered, so the call ran: a reply that cannot be read settles it as a
+      // failure and is never sent again, or the command would run twice.
+      (response) =>
+        readReply(response, callback, error).then(
+          ({ picked, data: reply }) => internals.runCallback(picked, reply),
+          (reason) => internals.runCallback(error, String(reason)),
+        ),
+      (reason) => {
+        console.warn(
+          'The shell could not be reached through its URL scheme; this page now posts its calls instead.',
+          reason,
+        );
+        schemeFailed = true;
+        sendIpcMessage(message);
+      },
+    );
   }
 
   function sendIpcMessage(message) {

@@ -196,8 +196,9 @@ TEST(PageScripts, PayloadsAreEncodedByKind) {
       {"new Uint8Array([1, 2, 3])", {{"bytes", {1, 2, 3}}}},
       {"new Uint8Array([0, 9]).buffer", {{"bytes", {0, 9}}}},
       {"new DataView(new Uint8Array([5]).buffer)", {{"bytes", {5}}}},
-      // A plain array goes as a raw body too, which the browser sends as its text.
-      {"[1, 2, 3]", {{"bytes", {'1', ',', '2', ',', '3'}}}},
+      // A plain array is a list of byte values, sent as those bytes rather than as its text.
+      {"[1, 2, 255]", {{"bytes", {1, 2, 255}}}},
+      {"[]", {{"bytes", json::array()}}},
   };
   BridgePage page(echoOptions());
   page.load("<p>page</p>");
@@ -211,6 +212,44 @@ TEST(PageScripts, PayloadsAreEncodedByKind) {
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_EQ(*result, testCase.expected);
   }
+  for (const char* notBytes : {"[256]", "['a']", "[1.5]", "[-1]"}) {
+    SCOPED_TRACE(notBytes);
+    const auto refused = page.run(std::string("return window.__SHELL_INTERNALS__.invoke("
+                                              "'plugin:echo|echo', ") +
+                                  notBytes + ");");
+    EXPECT_EQ(failureOf(refused),
+              "TypeError: an array payload must hold byte values, integers from 0 to 255");
+  }
+  EXPECT_TRUE(page.postedMessages.empty());
+}
+
+// A reply the page cannot read still means the shell ran the command: the call fails, and is
+// never sent again by posting, where it would run a second time.
+TEST(PageScripts, AnUnreadableReplySettlesTheCallWithoutSendingItAgain) {
+  auto runs = std::make_shared<int>(0);
+  Module broken;
+  broken.name = "broken";
+  broken.commands = {"reply"};
+  broken.run = [runs](CommandCall call) {
+    ++*runs;
+    call.responder.respond(InvokeSuccessJson{"{not json"});
+  };
+  BridgePage::Options options;
+  options.extraModules.push_back(std::move(broken));
+  options.grants.allow["plugin:broken|reply"] = {
+      GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
+  BridgePage page(options);
+  page.load("<p>page</p>");
+  const auto result = page.run(
+      "return await window.__SHELL_INTERNALS__.invoke('plugin:broken|reply')"
+      ".then(() => 'resolved', (e) => String(e).startsWith('SyntaxError') ? 'failed' : e);");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(*result, "failed");
+  EXPECT_EQ(*runs, 1);
+  EXPECT_TRUE(page.postedMessages.empty());
+  // Later calls still go through the scheme.
+  EXPECT_EQ(failureOf(page.run("return window.__SHELL_INTERNALS__.invoke('save_deal');")),
+            "Command save_deal not found");
   EXPECT_TRUE(page.postedMessages.empty());
 }
 
