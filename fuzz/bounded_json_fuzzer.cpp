@@ -1,0 +1,31 @@
+// JSON within the call limits: the scan and the parser agree on what is JSON and how deep.
+#include "bridge/bounded_json.h"
+#include "bridge/call_limits.h"
+#include "fuzz/fuzz_input.h"
+
+using namespace marovel;
+
+namespace {
+
+std::size_t depthOf(const nlohmann::json& value) {
+  if (!value.is_structured()) return 0;
+  std::size_t deepest = 0;
+  for (const auto& item : value) deepest = std::max(deepest, depthOf(item));
+  return deepest + 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = fuzz::asText(data, size);
+  const JsonScan scan = scanJson(text);
+  MAROVEL_FUZZ_CHECK(scan.error.has_value() != nlohmann::json::accept(text));
+  auto value = parseBoundedJson(text);
+  if (value) {
+    MAROVEL_FUZZ_CHECK(depthOf(*value) == scan.depth);
+    MAROVEL_FUZZ_CHECK(scan.depth <= kMaxCallJsonDepth);
+  } else if (!scan.error) {
+    MAROVEL_FUZZ_CHECK(scan.depth > kMaxCallJsonDepth);
+  }
+  return 0;
+}
