@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/fatal_stop.h"
 #include "app/invoke_key.h"
+#include "app/remote_inspection.h"
 #include "app/run_handler.h"
 #include "app/settings_thread.h"
 #include "app/shell_modules.h"
@@ -42,6 +43,7 @@ ApplicationSettings assembleSettings(const BuildVariant& variant) {
 std::unique_ptr<Application> startApplication(const BuildVariant& variant,
                                               std::vector<std::string> arguments,
                                               DesktopBackend& desktop) {
+  closeRemoteInspection();
   auto invokeKey = makeInvokeKey();
   if (!invokeKey) startFailed(invokeKey.error());
   std::string invokeScript =

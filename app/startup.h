@@ -11,9 +11,9 @@ namespace marovel {
 
 class Application;
 
-// The main sequence up to the loop: invoke key, invoke script, settings on their own thread,
-// the application object, the event loop, the nine modules, initialisation and the main thread
-// recorded. Every failure is a fatal stop.
+// The main sequence up to the loop: remote inspection closed, invoke key, invoke script, settings
+// on their own thread, the application object, the event loop, the nine modules, initialisation and
+// the main thread recorded. Every failure is a fatal stop.
 std::unique_ptr<Application> startApplication(const BuildVariant& variant,
                                               std::vector<std::string> arguments,
                                               DesktopBackend& desktop);

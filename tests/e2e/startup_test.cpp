@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "tests/e2e/app_test.h"
 
@@ -21,6 +25,51 @@ TEST(Startup, WithoutADisplayWritesFailedToStartAndExitsWithFailure) {
   EXPECT_NE(status->value, 101);
   EXPECT_THAT((*app)->standardError(), HasSubstr("Marovel Pelto failed to start"));
   EXPECT_FALSE(std::filesystem::exists((*home)->profileDir()));
+}
+
+// A free loopback port: bound, then let go for the program to be offered.
+int freeLoopbackPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+bool somethingListensOn(int port) {
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected =
+      connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(client);
+  return connected;
+}
+
+class RemoteInspection : public AppTest {};
+
+TEST_F(RemoteInspection, TheEnvironmentCannotOpenAnInspectorPort) {
+  const int inspector = freeLoopbackPort();
+  const int inspectorPage = freeLoopbackPort();
+  auto app = launch({{},
+                     {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector),
+                      "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspectorPage)}});
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window) << diagnostics(**app);
+  // The page shows as always; by then the engine has made its web context and would listen.
+  ASSERT_OK(service().waitForReport("login")) << diagnostics(**app);
+  EXPECT_FALSE(somethingListensOn(inspector)) << "port " << inspector;
+  EXPECT_FALSE(somethingListensOn(inspectorPage)) << "port " << inspectorPage;
+  auto status = closeAndWait(**app, *window);
+  ASSERT_OK(status);
+  EXPECT_TRUE(status->exitedWith(0)) << status->describe();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/application.h"
 #include "app/fatal_stop.h"
@@ -26,6 +27,21 @@ TEST(StartUp, RegistersTheNineModulesInOrderAfterTheEventLoop) {
   EXPECT_NE(app->invokeScript().find(app->invokeKey()), std::string::npos);
   ASSERT_NE(app->sharedState().get<ArgumentList>(), nullptr);
   EXPECT_EQ(app->sharedState().get<ArgumentList>()->arguments.size(), 2u);
+}
+
+TEST(StartUp, NothingInTheEnvironmentOpensRemoteInspection) {
+  setenv("WEBKIT_INSPECTOR_SERVER", "0.0.0.0:9222", 1);
+  setenv("WEBKIT_INSPECTOR_HTTP_SERVER", "0.0.0.0:9223", 1);
+  setenv("WEBKIT_INSPECTOR_FUTURE_KNOB", "1", 1);
+  setenv("WEBKIT_DEBUG", "Network", 1);
+  testing::RecordingDesktop desktop;
+  auto app = startApplication(kVariant, {}, desktop);
+  EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), nullptr);
+  EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
+  EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_FUTURE_KNOB"), nullptr);
+  // Only remote inspection goes; the engine's other variables are the user's business.
+  EXPECT_STREQ(std::getenv("WEBKIT_DEBUG"), "Network");
+  unsetenv("WEBKIT_DEBUG");
 }
 
 TEST(StartUp, NoEventLoopIsAFatalStopWithTheReason) {
