@@ -10,6 +10,7 @@
 #include "bridge/script_assembly.h"
 #include "resources/local_origin.h"
 #include "resources/packaged_assets.h"
+#include "window/shell_pages.h"
 
 namespace marovel {
 namespace {
@@ -50,6 +51,13 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   plan.messageHandlerName = std::string(kBridgeMessageHandler);
   plan.postedMessage = std::bind_front(&BridgeReceiver::handlePostedMessage, std::cref(receiver));
   plan.events = parts_.events;
+  plan.scriptlessPages = {std::string(kShellPagePattern)};
+  auto recovery = std::make_shared<LoadRecovery>(
+      LoadRecoveryParts{.startAddress = options->startAddress.text, .log = parts_.errorLine});
+  plan.shellPages = [recovery](const std::string&, SchemeRequest request, SchemeResponder respond) {
+    respond(recovery->serveShellPage(request));
+  };
+  plan.recovery = std::move(recovery);
   plan.view = std::move(options).value();
   return plan;
 }

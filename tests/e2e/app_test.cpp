@@ -1,7 +1,9 @@
 #include "tests/e2e/app_test.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <system_error>
 
 namespace marovel::e2e {
 
@@ -71,7 +73,48 @@ Result<ExitStatus> AppTest::closeAndWait(ChildProcess& app, WindowId window) {
 
 std::string AppTest::diagnostics(const ChildProcess& app) const {
   return "--- program standard error:\n" + app.standardError() + "--- stand-in log:\n" +
-         service_->log();
+         (service_ ? service_->log() : std::string("(stopped)\n"));
+}
+
+void AppTest::stopService() { service_.reset(); }
+
+Result<void> AppTest::startService(std::optional<std::uint16_t> tlsPort) {
+  service_.reset();
+  auto service = StandInService::start(kTestServicePort, tlsPort);
+  if (!service) return service.error();
+  service_ = std::move(service).value();
+  return success();
+}
+
+Result<void> AppTest::killAndReplaceXServer() {
+  if (auto killed = session_->killServer(); !killed) return killed.error();
+  session_.reset();
+  auto session = XSession::start(sessionOptions());
+  if (!session) return session.error();
+  session_ = std::move(session).value();
+  return success();
+}
+
+std::filesystem::path AppTest::outputFolder() const {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const char* build = std::getenv("MAROVEL_BINARY_DIR");
+  std::filesystem::path folder = std::filesystem::path(build != nullptr ? build : ".") /
+                                 "test-output" /
+                                 (std::string(test->test_suite_name()) + "." + test->name());
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
+
+Result<ArgbImage> AppTest::screenshot(WindowId window, const std::string& name) {
+  auto client = x().clientGeometry(window);
+  if (!client) return Error{"the window has no geometry"};
+  auto image = x().capture(*client);
+  if (!image) return image.error();
+  if (auto saved = writeArgbAsPng(*image, outputFolder() / (name + ".png")); !saved) {
+    return saved.error();
+  }
+  return image;
 }
 
 }  // namespace marovel::e2e

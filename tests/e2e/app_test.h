@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,18 @@ class AppTest : public ::testing::Test {
   Result<ExitStatus> closeAndWait(ChildProcess& app, WindowId window);
   // The program's standard error and the stand-in's log, for failure messages.
   std::string diagnostics(const ChildProcess& app) const;
+
+  // Ends the stand-in, so that the program's address refuses connections.
+  void stopService();
+  // Starts a fresh stand-in on the program's port, serving TLS on `tlsPort` too when given.
+  Result<void> startService(std::optional<std::uint16_t> tlsPort = std::nullopt);
+  // Kills this test's X server under whatever runs on it, then starts a fresh display.
+  Result<void> killAndReplaceXServer();
+
+  // Where the test leaves files for a person to look at: <build>/test-output/<Suite>.<Test>.
+  std::filesystem::path outputFolder() const;
+  // The client area of `window` as the screen shows it, saved as `<name>.png` in outputFolder().
+  Result<ArgbImage> screenshot(WindowId window, const std::string& name);
 
   XQueries& x() { return session_->queries(); }
   StandInService& service() { return *service_; }

@@ -311,6 +311,27 @@ Result<std::string> ChildProcess::waitForOutputLine(std::string_view prefix,
                "'; its standard error:\n" + errors_};
 }
 
+Result<std::string> ChildProcess::waitForErrorLine(std::string_view text, int occurrence,
+                                                   std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock lock(outputMutex_);
+  std::size_t scanned = 0;
+  int seen = 0;
+  while (true) {
+    drainLocked();
+    for (auto end = errors_.find('\n', scanned); end != std::string::npos;
+         end = errors_.find('\n', scanned)) {
+      std::string line = errors_.substr(scanned, end - scanned);
+      scanned = end + 1;
+      if (line.find(text) != std::string::npos && ++seen == occurrence) return line;
+    }
+    if (outputClosed_) break;
+    if (outputChanged_.wait_until(lock, until) == std::cv_status::timeout) break;
+  }
+  return Error{program_ + " wrote no line " + std::to_string(occurrence) + " containing '" +
+               std::string(text) + "'; its standard error:\n" + errors_};
+}
+
 Result<std::string> runTool(const std::string& program, std::vector<std::string> args,
                             std::vector<std::string> environment,
                             std::chrono::milliseconds timeout) {

@@ -74,6 +74,10 @@ class ChildProcess {
   std::string standardError() const;
   // Waits until a complete line of standard output starts with `prefix` and returns it.
   Result<std::string> waitForOutputLine(std::string_view prefix, std::chrono::milliseconds timeout);
+  // Waits until the `occurrence`th complete line of standard error that contains `text` has
+  // come (1 for the first) and returns it.
+  Result<std::string> waitForErrorLine(std::string_view text, int occurrence,
+                                       std::chrono::milliseconds timeout);
 
  private:
   ChildProcess(std::string program, pid_t pid, int pidDescriptor, int standardInput,
