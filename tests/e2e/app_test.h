@@ -24,6 +24,16 @@ inline constexpr std::string_view kAppTitle = "Marovel Pelto";
 inline constexpr std::string_view kApplicationId = "com.marovelpelto.desktop";
 inline constexpr std::string_view kUserAgent = "Mozilla/5.0 MarovelPeltoDesktop/0.1.0";
 
+// The failed-load screen's button, as its style sheet paints it in each scheme.
+inline constexpr std::uint32_t kLightScreenButton = 0xFF1F4F8B;
+inline constexpr std::uint32_t kDarkScreenButton = 0xFF6E9FE0;
+
+// What a window showed, and where in it (root coordinates) a button was found.
+struct ButtonShot {
+  ArgbImage image;
+  Point button;
+};
+
 struct AppLaunch {
   std::vector<std::string> args;
   // Added to the test home's environment ("NAME=value").
@@ -61,6 +71,10 @@ class AppTest : public ::testing::Test {
   std::filesystem::path outputFolder() const;
   // The client area of `window` as the screen shows it, saved as `<name>.png` in outputFolder().
   Result<ArgbImage> screenshot(WindowId window, const std::string& name);
+  // Waits until `window` shows a button filled with `colour` (the failed-load screen's), then
+  // saves the window as `<name>.png` and tells where the button is.
+  Result<ButtonShot> waitForScreenButton(WindowId window, std::uint32_t colour,
+                                         const std::string& name);
 
   XQueries& x() { return session_->queries(); }
   StandInService& service() { return *service_; }

@@ -20,12 +20,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Clock = std::chrono::steady_clock;
 
-// The screen's button, as its style sheet paints it in each scheme.
-constexpr std::uint32_t kLightButton = 0xFF1F4F8B;
-constexpr std::uint32_t kDarkButton = 0xFF6E9FE0;
-// Enough pixels of the button's colour that it must be the button, not an antialiased edge.
-constexpr int kButtonPixels = 400;
-
 double luminance(std::uint32_t pixel) {
   const double r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
   return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255.0;
@@ -37,31 +31,6 @@ double meanLuminance(const ArgbImage& image) {
   return image.pixels.empty() ? 0 : sum / static_cast<double>(image.pixels.size());
 }
 
-// Where the button is, in image coordinates: the smallest rectangle holding every run of at
-// least kButtonRun pixels of `colour` in a row. Text in the same colour has only short runs.
-// None when fewer than kButtonPixels pixels make such runs.
-std::optional<Rect> buttonArea(const ArgbImage& image, std::uint32_t colour) {
-  constexpr int kButtonRun = 40;
-  int left = image.width, top = image.height, right = -1, bottom = -1, count = 0;
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-    for (int x = 0; x < image.width;) {
-      int end = x;
-      while (end < image.width && row[end] == colour) ++end;
-      if (end - x >= kButtonRun) {
-        count += end - x;
-        left = std::min(left, x);
-        right = std::max(right, end - 1);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-      x = end > x ? end : x + 1;
-    }
-  }
-  if (count < kButtonPixels) return std::nullopt;
-  return Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
 class FailedLoadTest : public AppTest {
  protected:
   // GTK's own settings file in the test home: the desktop prefers dark.
@@ -69,28 +38,6 @@ class FailedLoadTest : public AppTest {
     std::filesystem::create_directories(home().configHome() / "gtk-3.0");
     std::ofstream(home().configHome() / "gtk-3.0" / "settings.ini")
         << "[Settings]\ngtk-application-prefer-dark-theme=true\n";
-  }
-
-  // Waits until the window shows the screen's button in `buttonColour`, saves the screen as
-  // `name`.png and hands back the image and where the button is, in root coordinates.
-  void waitForScreen(WindowId window, std::uint32_t buttonColour, const std::string& name,
-                     ArgbImage& image, Point& button) {
-    std::optional<Rect> area;
-    const bool shown = x().waitUntil([&] {
-      auto client = x().clientGeometry(window);
-      if (!client) return false;
-      auto captured = x().capture(*client);
-      if (!captured) return false;
-      area = buttonArea(*captured, buttonColour);
-      return area.has_value();
-    });
-    ASSERT_TRUE(shown) << "the screen's button never appeared";
-    auto saved = screenshot(window, name);
-    ASSERT_OK(saved);
-    image = std::move(saved).value();
-    auto client = x().clientGeometry(window);
-    ASSERT_TRUE(client);
-    button = {client->x + area->x + area->width / 2, client->y + area->y + area->height / 2};
   }
 
   std::string startAddress() const {
@@ -121,10 +68,9 @@ TEST_F(FailedLoadTest, RefusedConnectionsShowTheScreenAndThePageComesBackByItsel
     EXPECT_THAT(*line, HasSubstr(wait));
   }
 
-  ArgbImage image;
-  Point button;
-  ASSERT_NO_FATAL_FAILURE(waitForScreen(*window, kLightButton, "failed-load-light", image, button));
-  EXPECT_GT(meanLuminance(image), 0.75) << "a light window shows a light screen";
+  auto shot = waitForScreenButton(*window, kLightScreenButton, "failed-load-light");
+  ASSERT_OK(shot);
+  EXPECT_GT(meanLuminance(shot->image), 0.75) << "a light window shows a light screen";
   EXPECT_EQ(x().title(*window), kAppTitle);
 
   // The service comes back; nobody touches the program.
@@ -153,17 +99,16 @@ TEST_F(FailedLoadTest, TryAgainLoadsAtOnceAndTheScreenFollowsADarkWindow) {
   ASSERT_OK(app);
   auto window = mainWindow(**app);
   ASSERT_OK(window);
-  ArgbImage image;
-  Point button;
-  ASSERT_NO_FATAL_FAILURE(waitForScreen(*window, kDarkButton, "failed-load-dark", image, button));
-  EXPECT_LT(meanLuminance(image), 0.25) << "a dark window shows a dark screen";
+  auto shot = waitForScreenButton(*window, kDarkScreenButton, "failed-load-dark");
+  ASSERT_OK(shot);
+  EXPECT_LT(meanLuminance(shot->image), 0.25) << "a dark window shows a dark screen";
 
   // Long before the next attempt is due, the service comes back and the user clicks.
   ASSERT_OK((*app)->waitForErrorLine("trying again in 8 s", 1, kDefaultWait));
   ASSERT_OK(startService());
   ASSERT_OK(x().activate(*window));
   const auto clickedAt = Clock::now();
-  ASSERT_OK(clickAt(display(), button));
+  ASSERT_OK(clickAt(display(), shot->button));
   auto login = service().waitForReport("login");
   ASSERT_OK(login) << diagnostics(**app);
   std::cout << "click to page: " << millisecondsBetween(clickedAt, Clock::now()) << " ms\n";
@@ -191,13 +136,12 @@ TEST_F(FailedLoadTest, AnUntrustedCertificateShowsItsScreenAndNoWayPast) {
   auto first = (*app)->waitForErrorLine(failure, 1, kDefaultWait);
   ASSERT_OK(first) << diagnostics(**app);
   EXPECT_THAT(*first, HasSubstr("it is not signed by a trusted authority"));
-  ArgbImage image;
-  Point button;
-  ASSERT_NO_FATAL_FAILURE(waitForScreen(*window, kLightButton, "certificate", image, button));
+  auto shot = waitForScreenButton(*window, kLightScreenButton, "certificate");
+  ASSERT_OK(shot);
 
   // Trying again checks the certificate again, and fails the same way.
   ASSERT_OK(x().activate(*window));
-  ASSERT_OK(clickAt(display(), button));
+  ASSERT_OK(clickAt(display(), shot->button));
   ASSERT_OK((*app)->waitForErrorLine("(asked by the user)", 1, kDefaultWait));
   auto again = (*app)->waitForErrorLine(failure, 2, kDefaultWait);
   ASSERT_OK(again);

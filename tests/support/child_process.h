@@ -107,6 +107,10 @@ class ChildProcess {
   std::thread reader_;
 };
 
+// The live processes whose parent is `parent` and whose command name (as the kernel keeps it,
+// cut at 15 characters) is `command`.
+std::vector<pid_t> childrenOf(pid_t parent, std::string_view command);
+
 // Runs a short-lived tool to its end and fails unless it exits with status 0.
 Result<std::string> runTool(const std::string& program, std::vector<std::string> args,
                             std::vector<std::string> environment,
