@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bridge/call_dispatcher.h"
+#include "gtk/child_processes.h"
 #include "gtk/missing_runtime_dialog.h"
 #include "gtk/ui_thread.h"
 #include "window/language_tags.h"
@@ -16,6 +18,9 @@ namespace marovel {
 namespace {
 
 constexpr const char* kApplicationId = "com.marovelpelto.desktop";
+// How long the end of the loop waits for the engine to write what the pages stored. Its
+// helpers usually end within a second of the views going.
+constexpr std::chrono::milliseconds kEngineEndWait{5000};
 
 bool isExecutable(const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name;
@@ -71,7 +76,24 @@ int GtkDesktop::runEventLoop(RunHandler& handler) {
   runOnUiThread([this] { handler_->loopStarted(); });
   gtk_main();
   handler.loopEnding();
+  releaseEngine();
   return exitStatus_;
+}
+
+// The engine keeps cookies and local storage in its network process, which writes the last of
+// them as it ends. It ends once no view and no web context of the process is left, and the
+// process ends only after it, so that a session manager that waits for the process also waits
+// for the profile to be written. Bounded: a helper that hangs does not hold the end up.
+void GtkDesktop::releaseEngine() {
+  for (auto& [label, entry] : windows_) {
+    entry.view.reset();
+    entry.window.reset();
+  }
+  windows_.clear();
+  released_.clear();
+  if (!waitForChildProcessesToEnd(kEngineEndWait)) {
+    writeLineToStandardError("The web engine did not end in time; what it had not written is lost");
+  }
 }
 
 void GtkDesktop::requestExit(int status) {

@@ -42,6 +42,8 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   };
 
   void reportWindowEvent(const std::string& label, const WindowEvent& event);
+  // After the loop: the views and windows go, and the engine is given time to write and end.
+  void releaseEngine();
   std::string helperFolder() const;
 
   BuildVariant variant_;
