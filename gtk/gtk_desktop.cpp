@@ -1,5 +1,6 @@
 #include "gtk/gtk_desktop.h"
 
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -52,6 +53,24 @@ std::string GtkDesktop::helperFolder() const {
     if (const char* folder = g_getenv("MAROVEL_TEST_WEBKIT_HELPER_DIR")) return folder;
   }
   return std::string(variant_.webkitHelperFolder);
+}
+
+Result<InstanceClaim> GtkDesktop::claimInstance() {
+  // GLib falls back to the user's cache folder when the session names no runtime folder.
+  auto paths = instancePaths(g_get_user_runtime_dir(), kApplicationId);
+  if (!paths) return paths.error();
+  const char* startupId = g_getenv("DESKTOP_STARTUP_ID");
+  auto claimed = claimInstanceLock(*paths, startupId != nullptr ? startupId : "");
+  if (!claimed) return claimed.error();
+  if (std::holds_alternative<RunningDeskPresented>(*claimed)) {
+    return InstanceClaim::PresentedTheRunningOne;
+  }
+  instanceLock_ = std::move(std::get<std::unique_ptr<InstanceLock>>(*claimed));
+  // Served once the loop runs; a start that comes before waits in the socket's queue.
+  instanceServer_ = std::make_unique<InstanceServer>(
+      instanceLock_->listeningSocket(),
+      [this](const PresentRequest& request) { presentWindows(request); }, writeLineToStandardError);
+  return instanceLock_->tookOver() ? InstanceClaim::TookOver : InstanceClaim::First;
 }
 
 Result<void> GtkDesktop::createEventLoop() {
@@ -160,6 +179,22 @@ void GtkDesktop::destroyWindow(const std::string& label) {
   if (it == windows_.end()) return;
   it->second.view.reset();
   it->second.window->destroy();
+}
+
+void GtkDesktop::presentWindows(const PresentRequest& request) {
+  for (auto& [label, entry] : windows_) {
+    GtkWindow* window = entry.window->gtkWindow();
+    if (window == nullptr) continue;
+    // The launcher's id carries the time of the user's click, which lets the window manager
+    // hand over the focus; without one, the server's present time serves.
+    if (!request.startupId.empty()) gtk_window_set_startup_id(window, request.startupId.c_str());
+    guint32 timestamp = GDK_CURRENT_TIME;
+    GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)) {
+      timestamp = gdk_x11_get_server_time(gdkWindow);
+    }
+    gtk_window_present_with_time(window, timestamp);
+  }
 }
 
 void GtkDesktop::hideAllWindows() {
