@@ -5,11 +5,6 @@
 namespace marovel {
 namespace {
 
-// No script at all, nothing from outside, and the only form goes to the shell's own address.
-constexpr const char* kPolicy =
-    "default-src 'none'; style-src 'unsafe-inline'; form-action marovel-shell:; "
-    "base-uri 'none'";
-
 constexpr const char* kStyle = R"(
 :root { color-scheme: light dark; --page: #f4f6f9; --card: #ffffff; --text: #17212e;
   --muted: #5a6675; --rule: #d9dee5; --accent: #1f4f8b; --on-accent: #ffffff; }
@@ -83,7 +78,7 @@ std::string failedLoadPageHtml(const FailedLoadScreen& screen) {
   const char* button = screen.button == ScreenButton::Reload ? "Reload" : "Try again";
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
   html += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  html += kPolicy;
+  html += kFailedLoadPagePolicy;
   html += "\">\n<meta name=\"color-scheme\" content=\"light dark\">\n";
   html += "<title>Marovel Pelto</title>\n<style>";
   html += kStyle;

@@ -8,6 +8,11 @@
 
 namespace marovel {
 
+// The page's content security policy: no script at all, nothing from outside, and its one form
+// goes to the shell's own address.
+inline constexpr std::string_view kFailedLoadPagePolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; form-action marovel-shell:; base-uri 'none'";
+
 // How much of the address and of the engine's text the page shows; the rest is cut off.
 inline constexpr std::size_t kShownTextLimit = 2048;
 

@@ -110,7 +110,8 @@ RecoveryStep LoadRecovery::webProcessEnded(WebProcessEnd how) {
   if (screen_) {
     // It was the screen's process: the screen comes back as it was, retries and all.
     log(what + " while the failed-load screen was shown");
-    return showScreen(*std::move(screen_));
+    FailedLoadScreen same = *screen_;
+    return showScreen(std::move(same));
   }
   return load(what + "; loading " + oneLine(address_) + " again");
 }
@@ -151,9 +152,7 @@ SchemeResponse LoadRecovery::serveShellPage(const SchemeRequest& request) const 
                         "OK",
                         {{"Content-Type", "text/html; charset=utf-8"},
                          {"Cache-Control", "no-store"},
-                         {"Content-Security-Policy",
-                          "default-src 'none'; style-src 'unsafe-inline'; "
-                          "form-action marovel-shell:"}},
+                         {"Content-Security-Policy", std::string(kFailedLoadPagePolicy)}},
                         failedLoadPageHtml(*screen_)};
 }
 
@@ -167,6 +166,8 @@ RecoveryStep LoadRecovery::attempt(Trigger trigger) {
 }
 
 RecoveryStep LoadRecovery::load(const std::string& line) {
+  // Whatever starts an attempt answers a click still on its way too.
+  userAsked_ = false;
   attemptInFlight_ = true;
   nextAttempt_.reset();
   lastAttempt_ = parts_.now();

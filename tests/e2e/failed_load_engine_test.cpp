@@ -81,9 +81,18 @@ TEST(FailedLoadScreenEngine, TheScreenShowsTheFailureAndHoldsNothingOfTheBridge)
             std::string::npos);
 }
 
+int linesWith(const BridgePage& page, const std::string& text) {
+  return static_cast<int>(
+      std::count_if(page.errorLines.begin(), page.errorLines.end(),
+                    [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
 TEST(FailedLoadScreenEngine, ClickingTryAgainTriesTheAddressAtOnce) {
   BridgePage page({});
   const std::string address = showScreen(page);
+  // The click comes just after the view's own first attempt, well before the next is due.
+  const std::string failed = "cannot reach the service: " + address;
+  ASSERT_TRUE(page.waitFor([&] { return linesWith(page, failed) == 2; }, "the first attempt"));
   auto box = page.run(R"(const r = document.querySelector('button').getBoundingClientRect();
       return [r.x + r.width / 2, r.y + r.height / 2];)");
   ASSERT_OK(box);

@@ -139,11 +139,13 @@ TEST_F(FailedLoadTest, AnUntrustedCertificateShowsItsScreenAndNoWayPast) {
   auto shot = waitForScreenButton(*window, kLightScreenButton, "certificate");
   ASSERT_OK(shot);
 
-  // Trying again checks the certificate again, and fails the same way.
+  // Trying again checks the certificate again, and fails the same way. The click comes just
+  // after an attempt of the program's own, well before the next is due.
+  ASSERT_OK((*app)->waitForErrorLine("trying again in 4 s", 1, kDefaultWait));
   ASSERT_OK(x().activate(*window));
   ASSERT_OK(clickAt(display(), shot->button));
   ASSERT_OK((*app)->waitForErrorLine("(asked by the user)", 1, kDefaultWait));
-  auto again = (*app)->waitForErrorLine(failure, 2, kDefaultWait);
+  auto again = (*app)->waitForErrorLine(failure, 3, kDefaultWait);
   ASSERT_OK(again);
   auto requests = service().requests();
   ASSERT_OK(requests);
