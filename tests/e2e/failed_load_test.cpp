@@ -156,5 +156,19 @@ TEST_F(FailedLoadTest, AnUntrustedCertificateShowsItsScreenAndNoWayPast) {
   EXPECT_OK(closeAndWait(**app, *window));
 }
 
+TEST_F(FailedLoadTest, TheServicesOwnErrorPagesAreShownAsTheyCome) {
+  ASSERT_OK(service().steerLoginTo("/status?code=503&name=unavailable&next=" +
+                                   encodeQueryValue("/status?code=404&name=missing")));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  // Each page ran its own script, so the view showed it.
+  ASSERT_OK(service().waitForReport("unavailable")) << diagnostics(**app);
+  ASSERT_OK(service().waitForReport("missing")) << diagnostics(**app);
+  EXPECT_EQ((*app)->standardError(), "");
+  EXPECT_OK(closeAndWait(**app, *window));
+}
+
 }  // namespace
 }  // namespace marovel::e2e

@@ -27,6 +27,8 @@ Pages (what the program's browser view loads):
   GET  /title?to=TEXT      sets document.title and reports "title" once the change is painted
   GET  /hold?name=N        a response that never ends; when the page drops it, the stand-in
                            itself files the report "gone-N"
+  GET  /status?code=N&name=M  an error page of the service's own with status N (say 503), which
+                           reports M, then goes on to `next` when given
   GET  /await?name=N       answers only once the test released N (POST /control/release), or
                            408 after `timeout` ms (default 30000): lets a page wait for the test
   GET  /invoke?name=N&calls=JSON  runs each call of the JSON list [{"cmd", "payload", "options"}]
@@ -230,6 +232,7 @@ class Handler(BaseHTTPRequestHandler):
             "/title": self.title,
             "/hold": self.hold,
             "/await": self.await_release,
+            "/status": self.status_page,
             "/invoke": self.invoke,
             "/forged-calls": self.forged_calls,
             "/sandboxed-frame": self.sandboxed_frame,
@@ -368,6 +371,15 @@ requestAnimationFrame(() => requestAnimationFrame(() =>
                     break
         if not SERVICE.stopping.is_set():
             SERVICE.add_report({"name": "gone-" + name, "data": {}, "host": self.headers["Host"]})
+
+    def status_page(self, _, query):
+        code = int(query.get("code", "503"))
+        name = query.get("name", "status")
+        script = f"report({js_string(name)}, pageState())"
+        if query.get("next"):
+            script += f".then(() => location.assign({js_string(query['next'])}))"
+        self.send(code, page("Unavailable", f"<h1>{code}: the service is down for maintenance</h1>",
+                             script + ";"))
 
     def await_release(self, _, query):
         name = query.get("name", "")
