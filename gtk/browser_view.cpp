@@ -130,6 +130,8 @@ Result<void> BrowserView::makeContext() {
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
   if (!manager) return Error{"cannot create the website data manager"};
+  // A certificate that cannot be trusted fails the load; nothing makes an exception for it.
+  webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
   if (options.proxy) {
     g_autoptr(WebKitNetworkProxySettings) proxy =
         webkit_network_proxy_settings_new(options.proxy->address().c_str(), nullptr);
