@@ -25,14 +25,28 @@ class RunHandler {
   virtual void loopEnding() = 0;
 };
 
+// What a start found when it claimed the user's one desk.
+enum class InstanceClaim {
+  // No other process of the user holds the desk: this one runs it.
+  First,
+  // Another process held it but did not answer; this one runs it now.
+  TookOver,
+  // Another process runs the desk and has presented its window; this one has nothing to do.
+  PresentedTheRunningOne,
+};
+
 // The desktop toolkit as start-up and the run handler use it. Every method runs on the UI
 // (main) thread; the desktop must outlive the loop and everything planned against it.
 class DesktopBackend {
  public:
   virtual ~DesktopBackend() = default;
 
-  // Once, before any other method. Prepares the process for windows and probes once for the
-  // browser runtime. Fails when no display can be opened.
+  // Once, first of all. Claims the user's one desk for this process, or has the process that
+  // holds it present its window. Fails when the claim cannot be made safely (no private
+  // runtime folder, say).
+  virtual Result<InstanceClaim> claimInstance() = 0;
+  // Once, before any method but claimInstance. Prepares the process for windows and probes once for
+  // the browser runtime. Fails when no display can be opened.
   virtual Result<void> createEventLoop() = 0;
   // Runs the loop until an exit is requested and not refused; returns the exit status. The
   // handler must outlive the call.

@@ -40,6 +40,25 @@ ApplicationSettings assembleSettings(const BuildVariant& variant) {
 
 }  // namespace
 
+bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log) {
+  auto claim = desktop.claimInstance();
+  if (!claim) {
+    log("Marovel Pelto runs without its one-desk guard: " + claim.error().message);
+    return false;
+  }
+  switch (*claim) {
+    case InstanceClaim::PresentedTheRunningOne:
+      log("Marovel Pelto is already running; its window was brought to the front");
+      return true;
+    case InstanceClaim::TookOver:
+      log("The Marovel Pelto that held the desk did not answer; this start took its place");
+      return false;
+    case InstanceClaim::First:
+      break;
+  }
+  return false;
+}
+
 std::unique_ptr<Application> startApplication(const BuildVariant& variant,
                                               std::vector<std::string> arguments,
                                               DesktopBackend& desktop) {
@@ -66,6 +85,11 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
 
 void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
                      DesktopBackend& desktop) {
+  // A second start touches neither the settings nor the profile.
+  if (handOverToRunningDesk(desktop, writeLineToStandardError)) {
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   auto app = startApplication(variant, std::move(arguments), desktop);
   ShellRunHandler handler(*app, desktop);
   const int status = desktop.runEventLoop(handler);

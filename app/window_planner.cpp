@@ -10,6 +10,7 @@
 #include "bridge/script_assembly.h"
 #include "resources/local_origin.h"
 #include "resources/packaged_assets.h"
+#include "window/shell_pages.h"
 
 namespace marovel {
 namespace {
@@ -57,6 +58,13 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
     if (queue) queue->dropView(viewLabel);
   };
   plan.events = parts_.events;
+  plan.scriptlessPages = {std::string(kShellPagePattern)};
+  auto recovery = std::make_shared<LoadRecovery>(
+      LoadRecoveryParts{.startAddress = options->startAddress.text, .log = parts_.errorLine});
+  plan.shellPages = [recovery](const std::string&, SchemeRequest request, SchemeResponder respond) {
+    respond(recovery->serveShellPage(request));
+  };
+  plan.recovery = std::move(recovery);
   plan.view = std::move(options).value();
   return plan;
 }

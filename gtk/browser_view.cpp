@@ -7,6 +7,7 @@
 #include "gtk/main_window.h"
 #include "gtk/ui_thread.h"
 #include "window/download_naming.h"
+#include "window/shell_pages.h"
 
 namespace marovel {
 namespace {
@@ -102,6 +103,7 @@ BrowserView::BrowserView(WindowPlan plan, DragSink drags)
     : plan_(std::move(plan)), drags_(std::move(drags)) {}
 
 BrowserView::~BrowserView() {
+  recovery_.reset();
   dropTarget_.reset();
   if (view_ != nullptr) {
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -119,6 +121,10 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, Win
   view->makeView();
   view->addScripts();
   view->connectSignals();
+  if (view->plan_.recovery) {
+    view->recovery_ =
+        std::make_unique<LoadRecoveryDriver>(view->view_, window.gtkWindow(), view->plan_.recovery);
+  }
   const BrowserViewOptions& options = view->plan_.view;
   if (!options.zoomHotkeysEnabled) view->holdZoomAtOneHundredPercent();
   if (options.shellFileDropHandling) {
@@ -147,6 +153,8 @@ Result<void> BrowserView::makeContext() {
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
   if (!manager) return Error{"cannot create the website data manager"};
+  // A certificate that cannot be trusted fails the load; nothing makes an exception for it.
+  webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
   if (options.proxy) {
     g_autoptr(WebKitNetworkProxySettings) proxy =
         webkit_network_proxy_settings_new(options.proxy->address().c_str(), nullptr);
@@ -166,14 +174,20 @@ Result<void> BrowserView::makeContext() {
 void BrowserView::registerSchemes() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   for (auto& [scheme, handler] : plan_.schemes) {
-    // The binding lives as long as the view; WebKit keeps only a pointer to it.
-    auto binding = std::make_unique<SchemeBinding>(SchemeBinding{this, std::move(handler)});
-    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest,
-                                           binding.get(), nullptr);
+    registerScheme(scheme, std::move(handler));
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-    schemeBindings_.push_back(std::move(binding));
   }
+  // The shell's own pages are neither secure nor open to the pages of other origins.
+  if (plan_.shellPages) registerScheme(std::string(kShellPageScheme), std::move(plan_.shellPages));
+}
+
+void BrowserView::registerScheme(const std::string& scheme, SchemeHandler handler) {
+  // The binding lives as long as the view; WebKit keeps only a pointer to it.
+  auto binding = std::make_unique<SchemeBinding>(SchemeBinding{this, std::move(handler)});
+  webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest,
+                                         binding.get(), nullptr);
+  schemeBindings_.push_back(std::move(binding));
 }
 
 void BrowserView::makeView() {
@@ -192,9 +206,13 @@ void BrowserView::makeView() {
 }
 
 void BrowserView::addScripts() {
-  auto add = [this](const std::string& source, WebKitUserContentInjectedFrames frames) {
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  std::vector<const char*> blocked;
+  for (const auto& pattern : plan_.scriptlessPages) blocked.push_back(pattern.c_str());
+  blocked.push_back(nullptr);
+  auto add = [this, &blocked](const std::string& source, WebKitUserContentInjectedFrames frames) {
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                               nullptr, blocked.data());
     webkit_user_content_manager_add_script(contentManager_.get(), script);
   };
   add(plan_.ipcDefinitionScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);

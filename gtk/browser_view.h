@@ -15,6 +15,7 @@
 #include "base/scheme_request.h"
 #include "gtk/file_drop_target.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/load_recovery_driver.h"
 #include "window/window_event.h"
 #include "window/window_plan.h"
 
@@ -52,6 +53,7 @@ class BrowserView {
   void makeView();
   void addScripts();
   void registerSchemes();
+  void registerScheme(const std::string& scheme, SchemeHandler handler);
   void connectSignals();
   void holdZoomAtOneHundredPercent();
 
@@ -76,6 +78,7 @@ class BrowserView {
   WebKitWebView* view_ = nullptr;  // owned by the window it sits in
   std::vector<std::unique_ptr<SchemeBinding>> schemeBindings_;
   std::unique_ptr<FileDropTarget> dropTarget_;
+  std::unique_ptr<LoadRecoveryDriver> recovery_;
   SignalConnection scriptMessageConnection_;
   SignalConnection downloadConnection_;
 };

@@ -1,5 +1,6 @@
 #include "gtk/gtk_desktop.h"
 
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bridge/call_dispatcher.h"
+#include "gtk/child_processes.h"
 #include "gtk/missing_runtime_dialog.h"
 #include "gtk/ui_thread.h"
 #include "window/language_tags.h"
@@ -16,6 +19,9 @@ namespace marovel {
 namespace {
 
 constexpr const char* kApplicationId = "com.marovelpelto.desktop";
+// How long the end of the loop waits for the engine to write what the pages stored. Its
+// helpers usually end within a second of the views going.
+constexpr std::chrono::milliseconds kEngineEndWait{5000};
 
 bool isExecutable(const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name;
@@ -49,6 +55,24 @@ std::string GtkDesktop::helperFolder() const {
   return std::string(variant_.webkitHelperFolder);
 }
 
+Result<InstanceClaim> GtkDesktop::claimInstance() {
+  // GLib falls back to the user's cache folder when the session names no runtime folder.
+  auto paths = instancePaths(g_get_user_runtime_dir(), kApplicationId);
+  if (!paths) return paths.error();
+  const char* startupId = g_getenv("DESKTOP_STARTUP_ID");
+  auto claimed = claimInstanceLock(*paths, startupId != nullptr ? startupId : "");
+  if (!claimed) return claimed.error();
+  if (std::holds_alternative<RunningDeskPresented>(*claimed)) {
+    return InstanceClaim::PresentedTheRunningOne;
+  }
+  instanceLock_ = std::move(std::get<std::unique_ptr<InstanceLock>>(*claimed));
+  // Served once the loop runs; a start that comes before waits in the socket's queue.
+  instanceServer_ = std::make_unique<InstanceServer>(
+      instanceLock_->listeningSocket(),
+      [this](const PresentRequest& request) { presentWindows(request); }, writeLineToStandardError);
+  return instanceLock_->tookOver() ? InstanceClaim::TookOver : InstanceClaim::First;
+}
+
 Result<void> GtkDesktop::createEventLoop() {
   // Desktops match windows to the .desktop file and its icon by WM_CLASS.
   g_set_prgname(kApplicationId);
@@ -71,7 +95,24 @@ int GtkDesktop::runEventLoop(RunHandler& handler) {
   runOnUiThread([this] { handler_->loopStarted(); });
   gtk_main();
   handler.loopEnding();
+  releaseEngine();
   return exitStatus_;
+}
+
+// The engine keeps cookies and local storage in its network process, which writes the last of
+// them as it ends. It ends once no view and no web context of the process is left, and the
+// process ends only after it, so that a session manager that waits for the process also waits
+// for the profile to be written. Bounded: a helper that hangs does not hold the end up.
+void GtkDesktop::releaseEngine() {
+  for (auto& [label, entry] : windows_) {
+    entry.view.reset();
+    entry.window.reset();
+  }
+  windows_.clear();
+  released_.clear();
+  if (!waitForChildProcessesToEnd(kEngineEndWait)) {
+    writeLineToStandardError("The web engine did not end in time; what it had not written is lost");
+  }
 }
 
 void GtkDesktop::requestExit(int status) {
@@ -138,6 +179,22 @@ void GtkDesktop::destroyWindow(const std::string& label) {
   if (it == windows_.end()) return;
   it->second.view.reset();
   it->second.window->destroy();
+}
+
+void GtkDesktop::presentWindows(const PresentRequest& request) {
+  for (auto& [label, entry] : windows_) {
+    GtkWindow* window = entry.window->gtkWindow();
+    if (window == nullptr) continue;
+    // The launcher's id carries the time of the user's click, which lets the window manager
+    // hand over the focus; without one, the server's present time serves.
+    if (!request.startupId.empty()) gtk_window_set_startup_id(window, request.startupId.c_str());
+    guint32 timestamp = GDK_CURRENT_TIME;
+    GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)) {
+      timestamp = gdk_x11_get_server_time(gdkWindow);
+    }
+    gtk_window_present_with_time(window, timestamp);
+  }
 }
 
 void GtkDesktop::hideAllWindows() {

@@ -9,6 +9,8 @@
 #include "app/desktop_backend.h"
 #include "base/shell_platform.h"
 #include "gtk/browser_view.h"
+#include "gtk/instance_claim.h"
+#include "gtk/instance_server.h"
 #include "gtk/main_window.h"
 #include "gtk/theme_monitor.h"
 
@@ -20,6 +22,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   explicit GtkDesktop(const BuildVariant& variant);
   ~GtkDesktop() override;
 
+  Result<InstanceClaim> claimInstance() override;
   Result<void> createEventLoop() override;
   int runEventLoop(RunHandler& handler) override;
   ShellPlatform& platform() override { return *this; }
@@ -42,6 +45,10 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   };
 
   void reportWindowEvent(const std::string& label, const WindowEvent& event);
+  // A later start asked for the desk: every window comes to the front with the focus.
+  void presentWindows(const PresentRequest& request);
+  // After the loop: the views and windows go, and the engine is given time to write and end.
+  void releaseEngine();
   std::string helperFolder() const;
 
   BuildVariant variant_;
@@ -50,6 +57,8 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   int exitStatus_ = 0;
   bool quitting_ = false;
   std::unique_ptr<ThemeMonitor> themes_;
+  std::unique_ptr<InstanceLock> instanceLock_;
+  std::unique_ptr<InstanceServer> instanceServer_;
   std::map<std::string, WindowEntry> windows_;
   // Windows destroyed inside their own signal handlers are released on the next idle.
   std::vector<WindowEntry> released_;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "bridge/init_script.h"
 #include "settings/window_settings.h"
 #include "window/browser_view_options.h"
+#include "window/load_recovery.h"
 #include "window/window_event.h"
 
 namespace marovel {
@@ -39,6 +41,9 @@ struct WindowPlan {
   std::string ipcDefinitionScript;
   // The bridge scripts, in the order they must run.
   std::vector<InitScript> scripts;
+  // Address patterns where neither the definition above nor any bridge script runs: the shell's
+  // own pages, which must never hold the invoke key.
+  std::vector<std::string> scriptlessPages;
   // By scheme name; each is registered once and told the label of the requesting view.
   std::map<std::string, SchemeHandler, std::less<>> schemes;
   // The bridge's message handler, under the name the relay posts to, registered only in its
@@ -49,6 +54,11 @@ struct WindowPlan {
   PostedMessageHandler postedMessage;
   DocumentEndedHandler documentEnded;
   WindowEventSink events;
+  // Decides what the view shows when a load fails or its page process ends, and when it tries
+  // the address again; the toolkit reports to it and does what it answers.
+  std::shared_ptr<LoadRecovery> recovery;
+  // Serves the shell's own pages (kShellPageScheme), such as the failed-load screen.
+  SchemeHandler shellPages;
 };
 
 }  // namespace marovel

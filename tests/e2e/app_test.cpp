@@ -1,9 +1,40 @@
 #include "tests/e2e/app_test.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <system_error>
 
 namespace marovel::e2e {
+namespace {
+
+// Where the button is, in image coordinates: the smallest rectangle holding every run of at
+// least kButtonRun pixels of `colour` in a row, since text in the same colour makes only short
+// runs. None when fewer than kButtonPixels pixels make such runs.
+std::optional<Rect> buttonArea(const ArgbImage& image, std::uint32_t colour) {
+  constexpr int kButtonRun = 40;
+  constexpr int kButtonPixels = 400;
+  int left = image.width, top = image.height, right = -1, bottom = -1, count = 0;
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+    for (int x = 0; x < image.width;) {
+      int end = x;
+      while (end < image.width && row[end] == colour) ++end;
+      if (end - x >= kButtonRun) {
+        count += end - x;
+        left = std::min(left, x);
+        right = std::max(right, end - 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+      x = end > x ? end : x + 1;
+    }
+  }
+  if (count < kButtonPixels) return std::nullopt;
+  return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
 
 void AppTest::SetUp() {
   auto session = XSession::start(sessionOptions());
@@ -71,7 +102,66 @@ Result<ExitStatus> AppTest::closeAndWait(ChildProcess& app, WindowId window) {
 
 std::string AppTest::diagnostics(const ChildProcess& app) const {
   return "--- program standard error:\n" + app.standardError() + "--- stand-in log:\n" +
-         service_->log();
+         (service_ ? service_->log() : std::string("(stopped)\n"));
+}
+
+void AppTest::stopService() { service_.reset(); }
+
+Result<void> AppTest::startService(std::optional<std::uint16_t> tlsPort) {
+  service_.reset();
+  auto service = StandInService::start(kTestServicePort, tlsPort);
+  if (!service) return service.error();
+  service_ = std::move(service).value();
+  return success();
+}
+
+Result<void> AppTest::killAndReplaceXServer() {
+  if (auto killed = session_->killServer(); !killed) return killed.error();
+  session_.reset();
+  auto session = XSession::start(sessionOptions());
+  if (!session) return session.error();
+  session_ = std::move(session).value();
+  return success();
+}
+
+std::filesystem::path AppTest::outputFolder() const {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const char* build = std::getenv("MAROVEL_BINARY_DIR");
+  std::filesystem::path folder = std::filesystem::path(build != nullptr ? build : ".") /
+                                 "test-output" /
+                                 (std::string(test->test_suite_name()) + "." + test->name());
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
+
+Result<ButtonShot> AppTest::waitForScreenButton(WindowId window, std::uint32_t colour,
+                                                const std::string& name) {
+  std::optional<Rect> area;
+  std::optional<Rect> client;
+  x().waitUntil([&] {
+    client = x().clientGeometry(window);
+    auto captured = client ? x().capture(*client) : Result<ArgbImage>(Error{"no window"});
+    area = captured ? buttonArea(*captured, colour) : std::nullopt;
+    return area.has_value();
+  });
+  if (!area || !client) return Error{"the window never showed the screen's button"};
+  auto image = screenshot(window, name);
+  if (!image) return image.error();
+  return ButtonShot{
+      std::move(image).value(),
+      {client->x + area->x + area->width / 2, client->y + area->y + area->height / 2}};
+}
+
+Result<ArgbImage> AppTest::screenshot(WindowId window, const std::string& name) {
+  auto client = x().clientGeometry(window);
+  if (!client) return Error{"the window has no geometry"};
+  auto image = x().capture(*client);
+  if (!image) return image.error();
+  if (auto saved = writeArgbAsPng(*image, outputFolder() / (name + ".png")); !saved) {
+    return saved.error();
+  }
+  return image;
 }
 
 }  // namespace marovel::e2e

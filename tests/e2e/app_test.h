@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,16 @@ namespace marovel::e2e {
 inline constexpr std::string_view kAppTitle = "Marovel Pelto";
 inline constexpr std::string_view kApplicationId = "com.marovelpelto.desktop";
 inline constexpr std::string_view kUserAgent = "Mozilla/5.0 MarovelPeltoDesktop/0.1.0";
+
+// The failed-load screen's button, as its style sheet paints it in each scheme.
+inline constexpr std::uint32_t kLightScreenButton = 0xFF1F4F8B;
+inline constexpr std::uint32_t kDarkScreenButton = 0xFF6E9FE0;
+
+// What a window showed, and where in it (root coordinates) a button was found.
+struct ButtonShot {
+  ArgbImage image;
+  Point button;
+};
 
 struct AppLaunch {
   std::vector<std::string> args;
@@ -47,6 +59,22 @@ class AppTest : public ::testing::Test {
   Result<ExitStatus> closeAndWait(ChildProcess& app, WindowId window);
   // The program's standard error and the stand-in's log, for failure messages.
   std::string diagnostics(const ChildProcess& app) const;
+
+  // Ends the stand-in, so that the program's address refuses connections.
+  void stopService();
+  // Starts a fresh stand-in on the program's port, serving TLS on `tlsPort` too when given.
+  Result<void> startService(std::optional<std::uint16_t> tlsPort = std::nullopt);
+  // Kills this test's X server under whatever runs on it, then starts a fresh display.
+  Result<void> killAndReplaceXServer();
+
+  // Where the test leaves files for a person to look at: <build>/test-output/<Suite>.<Test>.
+  std::filesystem::path outputFolder() const;
+  // The client area of `window` as the screen shows it, saved as `<name>.png` in outputFolder().
+  Result<ArgbImage> screenshot(WindowId window, const std::string& name);
+  // Waits until `window` shows a button filled with `colour` (the failed-load screen's), then
+  // saves the window as `<name>.png` and tells where the button is.
+  Result<ButtonShot> waitForScreenButton(WindowId window, std::uint32_t colour,
+                                         const std::string& name);
 
   XQueries& x() { return session_->queries(); }
   StandInService& service() { return *service_; }

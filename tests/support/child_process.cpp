@@ -311,6 +311,48 @@ Result<std::string> ChildProcess::waitForOutputLine(std::string_view prefix,
                "'; its standard error:\n" + errors_};
 }
 
+Result<std::string> ChildProcess::waitForErrorLine(std::string_view text, int occurrence,
+                                                   std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock lock(outputMutex_);
+  std::size_t scanned = 0;
+  int seen = 0;
+  while (true) {
+    drainLocked();
+    for (auto end = errors_.find('\n', scanned); end != std::string::npos;
+         end = errors_.find('\n', scanned)) {
+      std::string line = errors_.substr(scanned, end - scanned);
+      scanned = end + 1;
+      if (line.find(text) != std::string::npos && ++seen == occurrence) return line;
+    }
+    if (outputClosed_) break;
+    if (outputChanged_.wait_until(lock, until) == std::cv_status::timeout) break;
+  }
+  return Error{program_ + " wrote no line " + std::to_string(occurrence) + " containing '" +
+               std::string(text) + "'; its standard error:\n" + errors_};
+}
+
+std::vector<pid_t> childrenOf(pid_t parent, std::string_view command) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...; comm may hold spaces and parentheses.
+    const auto nameStart = line.find('(');
+    const auto nameEnd = line.rfind(')');
+    if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
+    std::istringstream fields(line.substr(nameEnd + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (!(fields >> state >> ppid) || ppid != parent || state == 'Z' || state == 'X') continue;
+    if (line.substr(nameStart + 1, nameEnd - nameStart - 1) != command) continue;
+    children.push_back(static_cast<pid_t>(std::stol(line.substr(0, nameStart))));
+  }
+  return children;
+}
+
 Result<std::string> runTool(const std::string& program, std::vector<std::string> args,
                             std::vector<std::string> environment,
                             std::chrono::milliseconds timeout) {

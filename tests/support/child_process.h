@@ -74,6 +74,10 @@ class ChildProcess {
   std::string standardError() const;
   // Waits until a complete line of standard output starts with `prefix` and returns it.
   Result<std::string> waitForOutputLine(std::string_view prefix, std::chrono::milliseconds timeout);
+  // Waits until the `occurrence`th complete line of standard error that contains `text` has
+  // come (1 for the first) and returns it.
+  Result<std::string> waitForErrorLine(std::string_view text, int occurrence,
+                                       std::chrono::milliseconds timeout);
 
  private:
   ChildProcess(std::string program, pid_t pid, int pidDescriptor, int standardInput,
@@ -102,6 +106,10 @@ class ChildProcess {
   mutable bool outputClosed_ = false;
   std::thread reader_;
 };
+
+// The live processes whose parent is `parent` and whose command name (as the kernel keeps it,
+// cut at 15 characters) is `command`.
+std::vector<pid_t> childrenOf(pid_t parent, std::string_view command);
 
 // Runs a short-lived tool to its end and fails unless it exits with status 0.
 Result<std::string> runTool(const std::string& program, std::vector<std::string> args,

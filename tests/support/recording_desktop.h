@@ -15,6 +15,10 @@ namespace marovel::testing {
 // Its loop runs the handler's start, then `duringLoop`, then the handler's end.
 class RecordingDesktop : public DesktopBackend {
  public:
+  Result<InstanceClaim> claimInstance() override {
+    calls.push_back("claimInstance");
+    return claimResult;
+  }
   Result<void> createEventLoop() override {
     calls.push_back("createEventLoop");
     return loopResult;
@@ -56,6 +60,7 @@ class RecordingDesktop : public DesktopBackend {
     windows.at(label).events(label, event);
   }
 
+  Result<InstanceClaim> claimResult = InstanceClaim::First;
   Result<void> loopResult = success();
   Result<void> createResult = success();
   UserEnvironment environment;

@@ -18,9 +18,11 @@ Result<nlohmann::json> parseJson(const HttpReply& reply) {
 
 }  // namespace
 
-Result<std::unique_ptr<StandInService>> StandInService::start(std::uint16_t port) {
+Result<std::unique_ptr<StandInService>> StandInService::start(
+    std::uint16_t port, std::optional<std::uint16_t> tlsPort) {
   SpawnOptions options;
   options.args = {MAROVEL_STAND_IN_SCRIPT, "--port", std::to_string(port)};
+  if (tlsPort) options.args.insert(options.args.end(), {"--tls-port", std::to_string(*tlsPort)});
   options.environment = inheritedEnvironment({"PYTHONUNBUFFERED=1", "PYTHONDONTWRITEBYTECODE=1"});
   options.keepStandardInputOpen = true;
   auto process = ChildProcess::spawn(MAROVEL_PYTHON, std::move(options));
@@ -29,6 +31,11 @@ Result<std::unique_ptr<StandInService>> StandInService::start(std::uint16_t port
   if (!ready) return Error{"the stand-in service did not start: " + ready.error().message};
   std::unique_ptr<StandInService> service(new StandInService());
   service->port_ = static_cast<std::uint16_t>(std::stoi(ready->substr(6)));
+  if (tlsPort) {
+    auto secure = (*process)->waitForOutputLine("tls ", kDefaultWait);
+    if (!secure) return Error{"the stand-in serves no TLS: " + secure.error().message};
+    service->tlsPort_ = static_cast<std::uint16_t>(std::stoi(secure->substr(4)));
+  }
   service->process_ = std::move(*process);
   return service;
 }
@@ -46,6 +53,10 @@ std::string StandInService::url(std::string_view pathAndQuery) const {
 
 std::string StandInService::otherOriginUrl(std::string_view pathAndQuery) const {
   return "http://localhost:" + std::to_string(port_) + std::string(pathAndQuery);
+}
+
+std::string StandInService::secureUrl(std::string_view pathAndQuery) const {
+  return "https://127.0.0.1:" + std::to_string(tlsPort_.value_or(0)) + std::string(pathAndQuery);
 }
 
 Result<HttpReply> StandInService::fetch(const HttpRequest& request) {
@@ -68,7 +79,13 @@ Result<void> StandInService::release(std::string_view name) {
 
 Result<nlohmann::json> StandInService::waitForReport(std::string_view name,
                                                      std::chrono::milliseconds timeout) {
+  return waitForNthReport(name, 1, timeout);
+}
+
+Result<nlohmann::json> StandInService::waitForNthReport(std::string_view name, int count,
+                                                        std::chrono::milliseconds timeout) {
   std::string target = "/control/reports?wait=" + encodeQueryValue(name) +
+                       "&count=" + std::to_string(count) +
                        "&timeout=" + std::to_string(timeout.count());
   auto reply = exchange(port_, HttpRequest::get(target), timeout + kReplyAllowance);
   if (!reply) return reply.error();

@@ -2,7 +2,9 @@
 """A stand-in for the ship-broking service, for the end-to-end tests of the desktop program.
 
 It listens on 127.0.0.1 only, on the port given on the command line (0 picks a free one), and
-prints "ready <port>" once it accepts connections. It stops on SIGTERM or when its standard input
+prints "ready <port>" once it accepts connections. With --tls-port it serves the same pages over
+TLS on that port too, with a self-signed certificate made at start (which no browser trusts), and
+prints "tls <port>" before "ready". It stops on SIGTERM or when its standard input
 reaches end of file, so it never outlives the test that started it.
 
 Pages (what the program's browser view loads):
@@ -25,6 +27,8 @@ Pages (what the program's browser view loads):
   GET  /title?to=TEXT      sets document.title and reports "title" once the change is painted
   GET  /hold?name=N        a response that never ends; when the page drops it, the stand-in
                            itself files the report "gone-N"
+  GET  /status?code=N&name=M  an error page of the service's own with status N (say 503), which
+                           reports M, then goes on to `next` when given
   GET  /await?name=N       answers only once the test released N (POST /control/release), or
                            408 after `timeout` ms (default 30000): lets a page wait for the test
   GET  /invoke?name=N&calls=JSON  runs each call of the JSON list [{"cmd", "payload", "options"}]
@@ -45,7 +49,8 @@ Pages (what the program's browser view loads):
 Test side (never recorded as page requests):
   POST /control/next           body: a path or absolute URL for the next bare GET /login
   GET  /control/reports?wait=NAME&timeout=MS   the first report called NAME, waiting up to MS
-                                               for it; 408 when none came
+                                               for it; 408 when none came. With count=N, the
+                                               Nth report called NAME
   GET  /control/requests       every page request so far, oldest first
   POST /control/release        body: a name; pages waiting on GET /await?name=NAME go on
 
@@ -58,9 +63,13 @@ import collections
 import html
 import itertools
 import json
+import os
 import select
 import signal
+import ssl
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -131,13 +140,13 @@ class Service:
             self.reports.append(report)
             self.lock.notify_all()
 
-    def wait_for_report(self, name, timeout):
+    def wait_for_report(self, name, timeout, count=1):
         end = time.monotonic() + timeout
         with self.lock:
             while True:
-                for report in self.reports:
-                    if report.get("name") == name:
-                        return report
+                named = [report for report in self.reports if report.get("name") == name]
+                if len(named) >= count:
+                    return named[count - 1]
                 left = end - time.monotonic()
                 if left <= 0:
                     return None
@@ -223,6 +232,7 @@ class Handler(BaseHTTPRequestHandler):
             "/title": self.title,
             "/hold": self.hold,
             "/await": self.await_release,
+            "/status": self.status_page,
             "/invoke": self.invoke,
             "/forged-calls": self.forged_calls,
             "/sandboxed-frame": self.sandboxed_frame,
@@ -361,6 +371,15 @@ requestAnimationFrame(() => requestAnimationFrame(() =>
                     break
         if not SERVICE.stopping.is_set():
             SERVICE.add_report({"name": "gone-" + name, "data": {}, "host": self.headers["Host"]})
+
+    def status_page(self, _, query):
+        code = int(query.get("code", "503"))
+        name = query.get("name", "status")
+        script = f"report({js_string(name)}, pageState())"
+        if query.get("next"):
+            script += f".then(() => location.assign({js_string(query['next'])}))"
+        self.send(code, page("Unavailable", f"<h1>{code}: the service is down for maintenance</h1>",
+                             script + ";"))
 
     def await_release(self, _, query):
         name = query.get("name", "")
@@ -501,7 +520,8 @@ fetch('ipc://localhost/foo', {
     def control_get(self, path, query):
         if path == "/control/reports":
             timeout = int(query.get("timeout", "0")) / 1000.0
-            report = SERVICE.wait_for_report(query.get("wait", ""), timeout)
+            count = max(1, int(query.get("count", "1")))
+            report = SERVICE.wait_for_report(query.get("wait", ""), timeout, count)
             if report is None:
                 return self.send_json(408, {"error": "no report called " + query.get("wait", "")})
             return self.send_json(200, report)
@@ -527,17 +547,48 @@ fetch('ipc://localhost/foo', {
         return self.send(404, b"no such control\n", "text/plain")
 
 
+def self_signed_context(folder):
+    """A server context with a fresh self-signed certificate for 127.0.0.1."""
+    key = os.path.join(folder, "key.pem")
+    certificate = os.path.join(folder, "certificate.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", key, "-out", certificate],
+                   check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate, key)
+    return context
+
+
+def tls_server(port, folder):
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler, bind_and_activate=False)
+    server.socket = self_signed_context(folder).wrap_socket(server.socket, server_side=True,
+                                                            do_handshake_on_connect=False)
+    server.server_bind()
+    server.server_activate()
+    return server
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--tls-port", type=int)
     arguments = parser.parse_args()
 
     ThreadingHTTPServer.daemon_threads = True
     server = ThreadingHTTPServer(("127.0.0.1", arguments.port), Handler)
+    servers = [server]
+    folder = tempfile.TemporaryDirectory(prefix="marovel-stand-in-")
+    if arguments.tls_port is not None:
+        secure = tls_server(arguments.tls_port, folder.name)
+        servers.append(secure)
+        threading.Thread(target=secure.serve_forever, daemon=True).start()
+        print("tls %d" % secure.server_address[1], flush=True)
 
     def stop(*_):
         SERVICE.stopping.set()
-        threading.Thread(target=server.shutdown, daemon=True).start()
+        for each in servers:
+            threading.Thread(target=each.shutdown, daemon=True).start()
 
     def stop_at_end_of_input():
         while sys.stdin.buffer.read(4096):
@@ -548,7 +599,9 @@ def main():
     threading.Thread(target=stop_at_end_of_input, daemon=True).start()
     print("ready %d" % server.server_address[1], flush=True)
     server.serve_forever()
-    server.server_close()
+    for each in servers:
+        each.server_close()
+    folder.cleanup()
 
 
 if __name__ == "__main__":

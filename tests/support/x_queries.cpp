@@ -312,6 +312,24 @@ std::optional<WindowId> XQueries::activeWindow() {
   return values.front();
 }
 
+Result<ArgbImage> XQueries::capture(Rect area) {
+  XImage* image = XGetImage(connection_, DefaultRootWindow(connection_), area.x, area.y,
+                            static_cast<unsigned int>(area.width),
+                            static_cast<unsigned int>(area.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return Error{"the X server gave no image of the area"};
+  ArgbImage captured{area.width, area.height, {}};
+  captured.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      // Xvfb's 24-bit visual keeps red, green and blue in the low three bytes.
+      captured.pixels.push_back(0xFF000000u |
+                                static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu));
+    }
+  }
+  XDestroyImage(image);
+  return captured;
+}
+
 Result<void> XQueries::sendDeleteWindow(WindowId window) {
   XEvent event{};
   event.xclient.type = ClientMessage;

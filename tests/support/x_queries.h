@@ -101,6 +101,9 @@ class XQueries {
   bool windowManagerReady();
   bool exists(WindowId window);
 
+  // What the screen shows in `area` (root coordinates), as opaque pixels.
+  Result<ArgbImage> capture(Rect area);
+
   // WM_DELETE_WINDOW, as a window manager sends it when the user clicks Close.
   Result<void> sendDeleteWindow(WindowId window);
   // A ConfigureRequest for a new client size, as `xdotool windowsize` makes it.

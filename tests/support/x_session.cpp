@@ -89,6 +89,15 @@ XSession::~XSession() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
+Result<void> XSession::killServer() {
+  // Our own connection goes first, so that nothing of the test's waits on the dead server.
+  queries_.reset();
+  if (auto sent = server_->sendSignal(SIGKILL); !sent) return sent.error();
+  auto ended = server_->waitForExit(kDefaultWait);
+  if (!ended) return ended.error();
+  return success();
+}
+
 Result<void> XSession::startServer(Size screen) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return Error{"pipe2 failed"};

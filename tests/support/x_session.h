@@ -34,6 +34,9 @@ class XSession {
   const std::string& display() const { return display_; }
   // A connection to the display through which tests look at and act on windows.
   XQueries& queries() { return *queries_; }
+  // Kills the X server with SIGKILL, as a crash or a power cut at the end of a session would,
+  // and waits for it to end; every client loses its connection.
+  Result<void> killServer();
 
  private:
   XSession() = default;

@@ -63,5 +63,41 @@ TEST(StartUp, TheProcessEndsWithTheLoopsStatusAfterTheLastWindow) {
               "^exit requested: 0\n$");
 }
 
+TEST(StartUp, ASecondStartHandsOverToTheRunningDeskAndOthersGoOn) {
+  struct Case {
+    Result<InstanceClaim> claim;
+    bool handedOver;
+    const char* line;  // empty: none
+  };
+  const Case cases[] = {
+      {InstanceClaim::First, false, ""},
+      {InstanceClaim::PresentedTheRunningOne, true,
+       "Marovel Pelto is already running; its window was brought to the front"},
+      {InstanceClaim::TookOver, false,
+       "The Marovel Pelto that held the desk did not answer; this start took its place"},
+      {Error{"/run/user/1000/com.marovelpelto.desktop is not a folder of this user"}, false,
+       "Marovel Pelto runs without its one-desk guard: /run/user/1000/com.marovelpelto.desktop "
+       "is not a folder of this user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::RecordingDesktop desktop;
+    desktop.claimResult = c.claim;
+    std::vector<std::string> lines;
+    EXPECT_EQ(
+        handOverToRunningDesk(desktop, [&](const std::string& line) { lines.push_back(line); }),
+        c.handedOver);
+    EXPECT_EQ(lines, std::string(c.line).empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{c.line});
+  }
+}
+
+TEST(StartUp, ASecondStartEndsWithStatusZeroBeforeTheEventLoop) {
+  testing::RecordingDesktop desktop;
+  desktop.claimResult = InstanceClaim::PresentedTheRunningOne;
+  EXPECT_EXIT(runMainSequence(kVariant, {}, desktop), ::testing::ExitedWithCode(0),
+              "^Marovel Pelto is already running; its window was brought to the front\n$");
+}
+
 }  // namespace
 }  // namespace marovel

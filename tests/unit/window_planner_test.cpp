@@ -68,6 +68,36 @@ TEST_F(WindowPlannerTest, PlansTheViewFromTheWindowAndApplicationSettings) {
   EXPECT_EQ(eventLabels_, std::vector<std::string>{"main"});
 }
 
+TEST_F(WindowPlannerTest, EachViewGetsItsOwnRecoveryAndScreenWithoutTheBridge) {
+  const WindowPlan plan = planMain();
+  const WindowPlan second = planMain();
+  ASSERT_TRUE(plan.recovery);
+  EXPECT_NE(plan.recovery, second.recovery);
+  EXPECT_EQ(plan.scriptlessPages, std::vector<std::string>{"marovel-shell://*/*"});
+
+  auto serve = [&plan] {
+    std::optional<SchemeResponse> reply;
+    plan.shellPages("main", {"GET", "marovel-shell://localhost/failed-load", {}, {}},
+                    [&](SchemeResponse r) { reply = std::move(r); });
+    return reply;
+  };
+  ASSERT_TRUE(serve());
+  EXPECT_EQ(serve()->status, 404);
+  // A failed load of the start address puts the screen up, logged through the planner's sink.
+  const RecoveryStep step = plan.recovery->loadFailed(
+      {LoadFailureCause::NameNotResolved,
+       "https://desk.example.com/login",
+       "Error resolving \u201cdesk.example.com\u201d: Name or service not known",
+       {}});
+  EXPECT_EQ(step.load, RecoveryStep::Load::Screen);
+  EXPECT_EQ(serve()->status, 200);
+  EXPECT_EQ(serve()->body.find(app_->invokeKey()), std::string::npos);
+  ASSERT_EQ(errorLines_.size(), 1u);
+  EXPECT_EQ(errorLines_[0].find("Marovel Pelto cannot reach the service: "
+                                "https://desk.example.com/login"),
+            0u);
+}
+
 TEST_F(WindowPlannerTest, BridgeSchemeAnswersThroughTheShippedGate) {
   const WindowPlan plan = planMain();
   std::optional<SchemeResponse> reply;

@@ -1,0 +1,107 @@
+#include "window/failed_load_page.h"
+
+#include "window/shell_pages.h"
+
+namespace marovel {
+namespace {
+
+constexpr const char* kStyle = R"(
+:root { color-scheme: light dark; --page: #f4f6f9; --card: #ffffff; --text: #17212e;
+  --muted: #5a6675; --rule: #d9dee5; --accent: #1f4f8b; --on-accent: #ffffff; }
+@media (prefers-color-scheme: dark) {
+  :root { --page: #15191f; --card: #1f252d; --text: #e7eaee; --muted: #9aa5b3;
+    --rule: #333b46; --accent: #6e9fe0; --on-accent: #0d1520; }
+}
+html, body { height: 100%; margin: 0; }
+body { background: var(--page); color: var(--text); display: flex; align-items: center;
+  justify-content: center; font: 15px/1.5 system-ui, "Cantarell", "DejaVu Sans", sans-serif; }
+main { background: var(--card); border: 1px solid var(--rule); border-radius: 10px;
+  box-sizing: border-box; max-width: 640px; width: calc(100% - 48px); padding: 36px 40px; }
+.product { color: var(--accent); font-weight: 700; letter-spacing: 0.04em; margin: 0 0 18px;
+  text-transform: uppercase; font-size: 13px; }
+h1 { font-size: 24px; line-height: 1.3; margin: 0 0 10px; }
+.advice { margin: 0 0 18px; }
+.address { color: var(--muted); margin: 0 0 24px; overflow-wrap: anywhere; }
+form { margin: 0 0 24px; }
+button { background: var(--accent); color: var(--on-accent); border: 0; border-radius: 6px;
+  font: inherit; font-weight: 600; padding: 9px 22px; cursor: pointer; }
+button:focus-visible { outline: 3px solid var(--rule); outline-offset: 2px; }
+.detail { border-top: 1px solid var(--rule); color: var(--muted); font-size: 12px;
+  margin: 0; padding-top: 12px; overflow-wrap: anywhere; white-space: pre-wrap; }
+)";
+
+bool isContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The longest prefix of `text` of at most `limit` bytes that ends between two characters.
+std::string_view clipped(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && isContinuationByte(static_cast<unsigned char>(text[end]))) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string escapeHtmlText(std::string_view text, std::size_t limit) {
+  const std::string_view kept = clipped(text, limit);
+  std::string escaped;
+  escaped.reserve(kept.size() + 16);
+  for (const char c : kept) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool control = (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F;
+        escaped += control ? ' ' : c;
+      }
+    }
+  }
+  if (kept.size() < text.size()) escaped += "\xE2\x80\xA6";  // …
+  return escaped;
+}
+
+std::string failedLoadPageHtml(const FailedLoadScreen& screen) {
+  const char* button = screen.button == ScreenButton::Reload ? "Reload" : "Try again";
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
+  html += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  html += kFailedLoadPagePolicy;
+  html += "\">\n<meta name=\"color-scheme\" content=\"light dark\">\n";
+  html += "<title>Marovel Pelto</title>\n<style>";
+  html += kStyle;
+  html += "</style></head>\n<body><main>\n<p class=\"product\">Marovel Pelto</p>\n<h1>";
+  html += escapeHtmlText(screen.reason);
+  html += "</h1>\n<p class=\"advice\">";
+  html += escapeHtmlText(screen.advice);
+  html += "</p>\n";
+  if (screen.retriesByItself) {
+    html +=
+        "<p class=\"advice\">Marovel Pelto keeps trying and shows the service as soon as it "
+        "answers.</p>\n";
+  }
+  html += "<p class=\"address\">";
+  html += escapeHtmlText(screen.address);
+  html += "</p>\n<form method=\"get\" action=\"";
+  html += kTryAgainAddress;
+  html += "\"><button type=\"submit\" autofocus>";
+  html += button;
+  html += "</button></form>\n<p class=\"detail\">";
+  html += escapeHtmlText(screen.detail);
+  html += "</p>\n</main></body></html>\n";
+  return html;
+}
+
+}  // namespace marovel
