@@ -53,7 +53,9 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
   if (auto loop = desktop.createEventLoop(); !loop) startFailed(loop.error());
 
   app->sharedState().store(std::make_shared<ArgumentList>(ArgumentList{std::move(arguments)}));
-  if (auto registered = registerShellModules(*app); !registered) startFailed(registered.error());
+  if (auto registered = registerShellModules(*app, desktop.platform()); !registered) {
+    startFailed(registered.error());
+  }
   if (auto initialised = app->modules().initialiseAll(app->settings().moduleSettings);
       !initialised) {
     startFailed(initialised.error());

@@ -195,7 +195,9 @@ void BrowserView::connectSignals() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(onClose), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     static_cast<BrowserView*>(self)->view_ = nullptr;
+                     auto* view = static_cast<BrowserView*>(self);
+                     view->view_ = nullptr;
+                     if (view->drags_) view->drags_(window_events::ViewDestroyed{});
                    }),
                    this);
   downloadConnection_ = SignalConnection(
@@ -277,7 +279,9 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
   const char* uri = webkit_web_view_get_uri(webView);
   // The view's URI moves to a new address as soon as a load starts, while the old document
   // still runs; posted calls belong to the document committed last.
-  if (event == WEBKIT_LOAD_COMMITTED) view->committedUri_ = uri != nullptr ? uri : "";
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  view->committedUri_ = uri != nullptr ? uri : "";
+  if (view->drags_) view->drags_(window_events::PageCommitted{});
 }
 
 void BrowserView::onClose(WebKitWebView* webView, gpointer self) {
