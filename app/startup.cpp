@@ -10,6 +10,7 @@
 #include "app/run_handler.h"
 #include "app/settings_thread.h"
 #include "app/shell_modules.h"
+#include "app/test_grant_table.h"
 #include "bridge/bridge_names.h"
 #include "bridge/permission_data.h"
 #include "bridge/script_assembly.h"
@@ -29,7 +30,9 @@ ApplicationSettings assembleSettings(const BuildVariant& variant) {
     auto settings = makeApplicationSettings(variant.serviceAddress);
     if (!settings) fatalStop(settings.error().message);
     ApplicationSettings record = std::move(settings).value();
-    record.permissionData = makeShippedPermissionData();
+    auto permissions = permissionDataFor(variant);
+    if (!permissions) fatalStop(permissions.error().message);
+    record.permissionData = std::move(permissions).value();
     return record;
   });
   if (!produced) fatalStop(produced.error().message);
