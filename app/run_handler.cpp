@@ -1,37 +1,76 @@
 #include "app/run_handler.h"
 
 #include "app/fatal_stop.h"
+#include "bridge/window_requests.h"
 #include "settings/application_settings.h"
 
 namespace marovel {
 
-ShellRunHandler::ShellRunHandler(Application& app, DesktopBackend& desktop)
+ShellRunHandler::ShellRunHandler(Application& app, DesktopBackend& desktop, ErrorLineSink errorLine)
     : app_(app),
       desktop_(desktop),
+      events_(app.sharedState().get<EventEmitter>()),
       planner_(WindowPlannerParts{
           app, desktop.platform(),
           [this](const std::string& label, const WindowEvent& event) { windowEvent(label, event); },
-          writeLineToStandardError}) {}
+          std::move(errorLine)}) {
+  if (auto requests = app_.sharedState().get<WindowRequests>()) {
+    requests->attach({[this](const std::string& label) { requestClose(label); },
+                      [this](const std::string& label) { desktop_.destroyWindow(label); }});
+  }
+}
+
+ShellRunHandler::~ShellRunHandler() {
+  if (auto requests = app_.sharedState().get<WindowRequests>()) requests->detach();
+}
 
 void ShellRunHandler::loopStarted() {
   app_.markSetupRan();
   for (const auto& window : app_.settings().windows) {
     if (!window.create) continue;
-    auto plan = planner_.plan(window, desktop_.userEnvironment());
-    Result<void> created =
-        plan ? desktop_.createWindow(std::move(plan).value()) : Result<void>(plan.error());
-    if (!created) fatalStop(std::string(kSetupFailedText) + created.error().message);
+    if (auto opened = openWindow(window); !opened) {
+      fatalStop(std::string(kSetupFailedText) + opened.error().message);
+    }
   }
   // The packaged-asset table is embedded and empty, and the application's own setup step does
   // nothing: neither has work to do here.
 }
 
+Result<void> ShellRunHandler::openWindow(const WindowSettings& window) {
+  auto plan = planner_.plan(window, desktop_.userEnvironment());
+  if (!plan) return plan.error();
+  if (auto created = desktop_.createWindow(std::move(plan).value()); !created) return created;
+  raise(windowCreatedEvent(window.label));
+  raise(webviewCreatedEvent(window.label));
+  return success();
+}
+
 void ShellRunHandler::windowEvent(const std::string& label, const WindowEvent& event) {
   if (std::holds_alternative<window_events::CloseRequested>(event)) {
-    if (!app_.closeHeldBack(label)) desktop_.destroyWindow(label);
-  } else if (std::holds_alternative<window_events::Destroyed>(event)) {
-    if (desktop_.windowCount() == 0) desktop_.requestExit(0);
+    requestClose(label);
+    return;
   }
+  const bool destroyed = std::holds_alternative<window_events::Destroyed>(event);
+  // A new document or no view at all: the listeners the old document registered are nobody's,
+  // and one of them could otherwise hold the window open for ever.
+  if (destroyed || std::holds_alternative<window_events::PageCommitted>(event) ||
+      std::holds_alternative<window_events::ViewDestroyed>(event)) {
+    if (events_) events_->forgetView(label);
+  }
+  if (auto raised = raisedEventFor(label, event)) raise(*raised);
+  if (destroyed && desktop_.windowCount() == 0) desktop_.requestExit(0);
+}
+
+void ShellRunHandler::requestClose(const std::string& label) {
+  const bool heldBack = app_.closeHeldBack(label);
+  if (auto raised = raisedEventFor(label, window_events::CloseRequested{})) raise(*raised);
+  if (!heldBack) desktop_.destroyWindow(label);
+}
+
+void ShellRunHandler::raise(const RaisedEvent& event) {
+  // The shell raises these for whoever listens; a view that cannot take one has nothing the
+  // shell could do about it.
+  if (events_) (void)events_->emit(event.name, event.payload, event.filter);
 }
 
 bool ShellRunHandler::exitRequested(std::optional<int>) { return false; }

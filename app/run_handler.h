@@ -1,30 +1,48 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/application.h"
 #include "app/desktop_backend.h"
+#include "app/shell_events.h"
 #include "app/window_planner.h"
+#include "bridge/event_emitter.h"
 
 namespace marovel {
 
-// Reacts to the loop for the application: makes the configured windows at loop start, closes
-// windows nobody holds open, ends the loop with the last window and tells the modules at exit.
+// Reacts to the loop for the application: makes the configured windows at loop start, raises
+// what happens to them as events for pages, closes windows nobody holds open, ends the loop
+// with the last window and tells the modules at exit. It carries out the window module's close
+// and destroy requests while it lives.
 class ShellRunHandler final : public RunHandler {
  public:
   // The application and the desktop must outlive the handler.
-  ShellRunHandler(Application& app, DesktopBackend& desktop);
+  ShellRunHandler(Application& app, DesktopBackend& desktop,
+                  ErrorLineSink errorLine = writeLineToStandardError);
+  ~ShellRunHandler() override;
+  ShellRunHandler(const ShellRunHandler&) = delete;
+  ShellRunHandler& operator=(const ShellRunHandler&) = delete;
 
   void loopStarted() override;
   bool exitRequested(std::optional<int> status) override;
   void loopEnding() override;
 
+  // UI thread. Plans and builds one window and its view, then raises their creation.
+  Result<void> openWindow(const WindowSettings& window);
+
   // UI thread. What every window reports, through the sink of the window's plan.
   void windowEvent(const std::string& label, const WindowEvent& event);
 
  private:
+  // A close asked for by the user, the system or a page: raised either way, carried out
+  // unless a page holds it back.
+  void requestClose(const std::string& label);
+  void raise(const RaisedEvent& event);
+
   Application& app_;
   DesktopBackend& desktop_;
+  std::shared_ptr<EventEmitter> events_;  // null when no event module was registered
   WindowPlanner planner_;
 };
 

@@ -11,6 +11,7 @@
 #include "app/run_handler.h"
 #include "app/settings_thread.h"
 #include "app/shell_modules.h"
+#include "app/test_grant_table.h"
 #include "bridge/bridge_names.h"
 #include "bridge/permission_data.h"
 #include "bridge/script_assembly.h"
@@ -30,7 +31,9 @@ ApplicationSettings assembleSettings(const BuildVariant& variant) {
     auto settings = makeApplicationSettings(variant.serviceAddress);
     if (!settings) fatalStop(settings.error().message);
     ApplicationSettings record = std::move(settings).value();
-    record.permissionData = makeShippedPermissionData();
+    auto permissions = permissionDataFor(variant);
+    if (!permissions) fatalStop(permissions.error().message);
+    record.permissionData = std::move(permissions).value();
     return record;
   });
   if (!produced) fatalStop(produced.error().message);
@@ -74,7 +77,9 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
   if (auto loop = desktop.createEventLoop(); !loop) startFailed(loop.error());
 
   app->sharedState().store(std::make_shared<ArgumentList>(ArgumentList{std::move(arguments)}));
-  if (auto registered = registerShellModules(*app); !registered) startFailed(registered.error());
+  if (auto registered = registerShellModules(*app, desktop.platform()); !registered) {
+    startFailed(registered.error());
+  }
   if (auto initialised = app->modules().initialiseAll(app->settings().moduleSettings);
       !initialised) {
     startFailed(initialised.error());

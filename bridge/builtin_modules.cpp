@@ -3,7 +3,9 @@
 #include <atomic>
 #include <memory>
 
+#include "bridge/event_module.h"
 #include "bridge/script_assembly.h"
+#include "bridge/window_module.h"
 
 namespace marovel {
 namespace {
@@ -51,11 +53,13 @@ Module makeModule(const std::string& name, const CommandListLookup& commandsOf,
 
 }  // namespace
 
-std::vector<Module> makeBuiltinModules(const CommandListLookup& commandsOf) {
+std::vector<Module> makeBuiltinModules(const BuiltinModuleParts& parts) {
+  const CommandListLookup& commandsOf = parts.commandsOf;
   std::vector<Module> modules;
   modules.push_back(makeModule("path", commandsOf, renderPathModuleScript(), NeedsSetup::Yes));
-  modules.push_back(makeModule("event", commandsOf, eventModuleScript(), NeedsSetup::No));
-  modules.push_back(makeModule("window", commandsOf, windowModuleScript(), NeedsSetup::No));
+  modules.push_back(makeEventModule(commandsOf("event"), eventModuleScript(), parts.events));
+  modules.push_back(
+      makeWindowModule(commandsOf("window"), windowModuleScript(), parts.platform, parts.windows));
   modules.push_back(makeModule("webview", commandsOf, std::nullopt, NeedsSetup::No));
   modules.push_back(makeModule("app", commandsOf, std::nullopt, NeedsSetup::Yes));
   modules.push_back(makeModule("resources", commandsOf, std::nullopt, NeedsSetup::No));

@@ -245,6 +245,7 @@ void BrowserView::connectSignals() {
                      auto* view = static_cast<BrowserView*>(self);
                      view->view_ = nullptr;
                      if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
+                     if (view->drags_) view->drags_(window_events::ViewDestroyed{});
                    }),
                    this);
   downloadConnection_ = SignalConnection(
@@ -326,6 +327,7 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
   if (event != WEBKIT_LOAD_COMMITTED) return;
   view->committedUri_ = uri != nullptr ? uri : "";
   if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
+  if (view->drags_) view->drags_(window_events::PageCommitted{});
 }
 
 void BrowserView::onClose(WebKitWebView* webView, gpointer self) {

@@ -26,7 +26,8 @@ class MainWindow;
 // A WebKitGTK view filling a window, with its own web context and profile.
 class BrowserView {
  public:
-  // File drags over the view, reported as events of the window that holds it.
+  // File drags over the view, a new document in it and its end, reported as events of the
+  // window that holds it.
   using DragSink = std::function<void(const WindowEvent&)>;
 
   // Builds the view of `plan` inside `window` and starts loading its start address.

@@ -222,9 +222,11 @@ void MainWindow::onDestroy(GtkWidget*, gpointer self) {
   window->sink_(window_events::Destroyed{});
 }
 
-gboolean MainWindow::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+gboolean MainWindow::onConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
-  const double scale = window->scaleFactor();
+  // The toolkit's scale, which runs ahead of the window's own while a scale change is on its
+  // way to notify::scale-factor.
+  const double scale = gtk_widget_get_scale_factor(widget);
   const PhysicalSize size{toPhysical(event->width, scale), toPhysical(event->height, scale)};
   const PhysicalPosition position{static_cast<std::int32_t>(std::lround(event->x * scale)),
                                   static_cast<std::int32_t>(std::lround(event->y * scale))};
@@ -236,6 +238,11 @@ gboolean MainWindow::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer 
     window->lastSize_ = size;
     window->lastPosition_ = position;
     window->hasGeometry_ = true;
+    // Sizes seen during a scale change are the toolkit's way to the new scale; the size the
+    // window keeps across it is the last one seen before.
+    if (std::abs(scale - window->scale_) < std::numeric_limits<double>::epsilon()) {
+      window->steadySize_ = {static_cast<double>(event->width), static_cast<double>(event->height)};
+    }
   }
   if (resized) window->sink_(window_events::Resized{size});
   if (moved) window->sink_(window_events::Moved{position});
@@ -256,15 +263,20 @@ void MainWindow::onScaleFactor(GObject*, GParamSpec*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   GtkWidget* widget = GTK_WIDGET(window->window_);
   const double scale = gtk_widget_get_scale_factor(widget);
+  LogicalSize kept;
   {
     std::lock_guard lock(window->stateMutex_);
     if (std::abs(scale - window->scale_) < std::numeric_limits<double>::epsilon()) return;
     window->scale_ = scale;
+    kept = window->steadySize_;
   }
-  int width = 0, height = 0;
-  gtk_window_get_size(window->window_, &width, &height);
-  window->sink_(window_events::ScaleFactorChanged{
-      scale, PhysicalSize{toPhysical(width, scale), toPhysical(height, scale)}});
+  if (kept.width == 0 && kept.height == 0) {
+    int width = 0, height = 0;
+    gtk_window_get_size(window->window_, &width, &height);
+    kept = {static_cast<double>(width), static_cast<double>(height)};
+  }
+  // The window keeps its logical size, so its size in physical pixels follows the scale.
+  window->sink_(window_events::ScaleFactorChanged{scale, toPhysical(kept, scale)});
 }
 
 gboolean MainWindow::onMapped(GtkWidget*, GdkEvent*, gpointer self) {

@@ -53,7 +53,7 @@ class MainWindow {
 
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
   static void onDestroy(GtkWidget*, gpointer self);
-  static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer self);
   static void onScaleFactor(GObject*, GParamSpec*, gpointer self);
@@ -77,6 +77,7 @@ class MainWindow {
   double scale_ = 1.0;
   PhysicalSize lastSize_;
   PhysicalPosition lastPosition_;
+  LogicalSize steadySize_;  // the client size at the window's own scale
   bool hasGeometry_ = false;
 };
 

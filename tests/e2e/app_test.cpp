@@ -49,18 +49,19 @@ void AppTest::SetUp() {
 }
 
 Result<std::unique_ptr<ChildProcess>> startProgram(std::vector<std::string> environment,
-                                                   std::vector<std::string> args) {
+                                                   std::vector<std::string> args,
+                                                   const std::string& program) {
   SpawnOptions options;
   options.args = std::move(args);
   options.environment = std::move(environment);
-  return ChildProcess::spawn(MAROVEL_E2E_PROGRAM, std::move(options));
+  return ChildProcess::spawn(program, std::move(options));
 }
 
 Result<std::unique_ptr<ChildProcess>> AppTest::launch(AppLaunch options) {
   auto environment = home_->environment(display());
   environment.insert(environment.end(), options.extraEnvironment.begin(),
                      options.extraEnvironment.end());
-  return startProgram(std::move(environment), std::move(options.args));
+  return startProgram(std::move(environment), std::move(options.args), options.program);
 }
 
 Result<WindowId> AppTest::waitForWindow(ChildProcess& app,

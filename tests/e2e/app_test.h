@@ -35,6 +35,8 @@ struct ButtonShot {
 };
 
 struct AppLaunch {
+  // The program to start: the test copy unless a test names another.
+  std::string program = MAROVEL_E2E_PROGRAM;
   std::vector<std::string> args;
   // Added to the test home's environment ("NAME=value").
   std::vector<std::string> extraEnvironment;
@@ -47,7 +49,8 @@ class AppTest : public ::testing::Test {
   void SetUp() override;
   virtual XSessionOptions sessionOptions() const { return {}; }
 
-  // Starts the test copy of the program on this test's display, with this test's home.
+  // Starts the program (the test copy unless `options` names another) on this test's display,
+  // with this test's home.
   Result<std::unique_ptr<ChildProcess>> launch(AppLaunch options = {});
   // The program's first top-level window that `accept` takes, once mapped and framed. Fails at
   // once when the program ends before showing one.
@@ -87,8 +90,9 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<TestHome> home_;
 };
 
-// Starts the test copy of the program with exactly `environment` and `args`.
-Result<std::unique_ptr<ChildProcess>> startProgram(std::vector<std::string> environment,
-                                                   std::vector<std::string> args = {});
+// Starts the test copy of the program (or `program`) with exactly `environment` and `args`.
+Result<std::unique_ptr<ChildProcess>> startProgram(
+    std::vector<std::string> environment, std::vector<std::string> args = {},
+    const std::string& program = MAROVEL_E2E_PROGRAM);
 
 }  // namespace marovel::e2e

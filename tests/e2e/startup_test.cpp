@@ -57,9 +57,13 @@ class RemoteInspection : public AppTest {};
 TEST_F(RemoteInspection, TheEnvironmentCannotOpenAnInspectorPort) {
   const int inspector = freeLoopbackPort();
   const int inspectorPage = freeLoopbackPort();
-  auto app = launch({{},
-                     {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector),
-                      "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspectorPage)}});
+  AppLaunch options;
+  // The shipped program, with only the service's address changed.
+  options.program = MAROVEL_E2E_SHIPPED_PROGRAM;
+  options.extraEnvironment = {
+      "WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector),
+      "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspectorPage)};
+  auto app = launch(std::move(options));
   ASSERT_OK(app);
   auto window = mainWindow(**app);
   ASSERT_OK(window) << diagnostics(**app);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/shell_modules.h"
 #include "bridge/bridge_names.h"
 #include "bridge/permission_data.h"
@@ -41,13 +43,17 @@ struct BridgePage::PendingRequest {
 
 BridgePage::BridgePage(Options options) : options_(std::move(options)) {
   makeApplication();
-  makeWindowAndView();
+  if (handler_) openWindow("main");
 }
 
 BridgePage::~BridgePage() {
-  // The shell's order: the view lets go of its widget, then the window goes with it.
-  view_.reset();
-  window_.reset();
+  // The shell's order: each view lets go of its widget, then its window goes with it.
+  for (auto& [label, open] : windows_) {
+    open.view.reset();
+    open.window.reset();
+  }
+  windows_.clear();
+  released_.clear();
   expectFinalised();
 }
 
@@ -63,60 +69,85 @@ void BridgePage::makeApplication() {
   app_ = std::make_unique<Application>(
       std::move(settings).value(), options_.receiverKey,
       renderInvokeScript(options_.scriptKey, kPageScriptOsName, kChannelFetchCommand));
-  EXPECT_TRUE(registerShellModules(*app_).ok());
+  EXPECT_TRUE(registerShellModules(*app_, *this).ok());
   for (auto& module : options_.extraModules) {
     EXPECT_TRUE(app_->modules().registerModule(std::move(module), {}).ok());
   }
-  planner_ = std::make_unique<WindowPlanner>(WindowPlannerParts{
-      *app_, *this,
-      [this](const std::string&, const WindowEvent& event) { windowEvents.push_back(event); },
-      [this](const std::string& line) { errorLines.push_back(line); }});
+  handler_ = std::make_unique<ShellRunHandler>(
+      *app_, *this, [this](const std::string& line) { errorLines.push_back(line); });
 }
 
-void BridgePage::makeWindowAndView() {
-  if (!app_) return;
+void BridgePage::openWindow(const std::string& label) {
   WindowSettings window = app_->settings().windows.front();
+  window.label = label;
   // The page comes from load(); until then the view shows nothing and asks no server.
   window.url = *parseAbsoluteUrl("about:blank");
   window.incognito = true;  // nothing one test's pages store reaches the next
-  auto plan = planner_->plan(window, UserEnvironment{});
-  if (!plan) {
-    ADD_FAILURE() << plan.error().message;
+  auto opened = handler_->openWindow(window);
+  if (!opened) {
+    ADD_FAILURE() << opened.error().message;
     return;
   }
-  recordTraffic(*plan);
-  WindowEventSink sink = plan->events;
-  auto events = [sink](const WindowEvent& event) { sink("main", event); };
-  auto madeWindow = MainWindow::create(plan->window, plan->defaultIcon, themes_, events);
-  if (!madeWindow) {
-    ADD_FAILURE() << madeWindow.error().message;
-    return;
-  }
-  window_ = std::move(madeWindow).value();
-  auto view = BrowserView::create(*window_, std::move(plan).value(), events);
-  if (!view) {
-    ADD_FAILURE() << view.error().message;
-    return;
-  }
-  view_ = std::move(view).value();
-  g_object_add_weak_pointer(G_OBJECT(view_->webView()), &viewWatch_);
-  viewWatch_ = view_->webView();
-  g_object_add_weak_pointer(G_OBJECT(window_->gtkWindow()), &windowWatch_);
-  windowWatch_ = window_->gtkWindow();
-  g_signal_connect(view_->webView(), "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_FINISHED)
-                       ++static_cast<BridgePage*>(self)->finishedLoads_;
+  waitFor([this, label] { return finishedLoads(label) > 0; }, "the blank start page to load");
+}
+
+Result<void> BridgePage::createWindow(WindowPlan plan) {
+  const std::string label = plan.window.label;
+  if (windows_.count(label) != 0) return Error{"a window labelled " + label + " exists"};
+  recordTraffic(plan);
+  // What the toolkit reports goes to the shell through the plan, after the fixture saw it.
+  auto events = [this, label, shell = plan.events](const WindowEvent& event) {
+    if (label == "main") windowEvents.push_back(event);
+    if (std::holds_alternative<window_events::Destroyed>(event)) {
+      auto it = windows_.find(label);
+      if (it != windows_.end()) {
+        released_.push_back(std::move(it->second));
+        windows_.erase(it);
+      }
+    }
+    if (shell) shell(label, event);
+  };
+  auto madeWindow = MainWindow::create(plan.window, plan.defaultIcon, themes_, events);
+  if (!madeWindow) return madeWindow.error();
+  OpenWindow& open = windows_[label];
+  open.window = std::move(madeWindow).value();
+  auto view = BrowserView::create(*open.window, std::move(plan), events);
+  if (!view) return view.error();
+  open.view = std::move(view).value();
+  watchFinalisation(open);
+  g_signal_connect(open.view->webView(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer self) {
+                     auto* page = static_cast<BridgePage*>(self);
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     for (const auto& [name, window] : page->windows_) {
+                       if (window.view && window.view->webView() == loaded) {
+                         ++page->finishedLoads_[name];
+                       }
+                     }
                    }),
                    this);
-  waitFor([this] { return finishedLoads_ > 0; }, "the blank start page to load");
+  return success();
+}
+
+void BridgePage::destroyWindow(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  it->second.view.reset();
+  it->second.window->destroy();
+}
+
+void BridgePage::reportWindowEvent(const std::string& label, const WindowEvent& event) {
+  handler_->windowEvent(label, event);
 }
 
 // The plan's bridge handlers, with a recorder in front: what reaches the shell is kept, and
 // scheme requests the shell lets go unanswered are counted.
 void BridgePage::recordTraffic(WindowPlan& plan) {
   auto bridgeScheme = plan.schemes.find(kBridgeScheme);
-  ASSERT_NE(bridgeScheme, plan.schemes.end());
+  if (bridgeScheme == plan.schemes.end()) {
+    ADD_FAILURE() << "the plan has no bridge scheme";
+    return;
+  }
   bridgeScheme->second = [this, shell = std::move(bridgeScheme->second)](
                              const std::string& viewLabel, SchemeRequest request,
                              SchemeResponder respond) {
@@ -143,29 +174,50 @@ void BridgePage::recordTraffic(WindowPlan& plan) {
   };
 }
 
+void BridgePage::watchFinalisation(OpenWindow& open) {
+  for (GObject* object : {G_OBJECT(open.view->webView()), G_OBJECT(open.window->gtkWindow())}) {
+    auto watch = std::make_unique<gpointer>(object);
+    g_object_add_weak_pointer(object, watch.get());
+    watches_.push_back(std::move(watch));
+  }
+}
+
 void BridgePage::expectFinalised() {
-  if (viewWatch_ == nullptr && windowWatch_ == nullptr) return;
-  waitFor([this] { return viewWatch_ == nullptr && windowWatch_ == nullptr; },
-          "the web view and the window to be finalised");
-  if (viewWatch_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(viewWatch_), &viewWatch_);
-  if (windowWatch_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(windowWatch_), &windowWatch_);
+  auto allGone = [this] {
+    return std::all_of(watches_.begin(), watches_.end(),
+                       [](const auto& watch) { return *watch == nullptr; });
+  };
+  if (!allGone()) waitFor(allGone, "the web views and the windows to be finalised");
+  for (auto& watch : watches_) {
+    if (*watch != nullptr) g_object_remove_weak_pointer(G_OBJECT(*watch), watch.get());
+  }
 }
 
-void BridgePage::load(const std::string& body) {
-  ASSERT_NE(webView(), nullptr);
-  const int before = finishedLoads_;
-  webkit_web_view_load_html(webView(), body.c_str(), options_.pageUrl.c_str());
-  waitFor([this, before] { return finishedLoads_ > before; }, "the page to load");
+int BridgePage::finishedLoads(const std::string& label) const {
+  auto it = finishedLoads_.find(label);
+  return it == finishedLoads_.end() ? 0 : it->second;
 }
 
-Result<nlohmann::json> BridgePage::run(const std::string& functionBody) {
-  if (webView() == nullptr) return Error{"the view is gone"};
+WebKitWebView* BridgePage::webView(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it != windows_.end() && it->second.view ? it->second.view->webView() : nullptr;
+}
+
+void BridgePage::load(const std::string& body, const std::string& label) {
+  ASSERT_NE(webView(label), nullptr);
+  const int before = finishedLoads(label);
+  webkit_web_view_load_html(webView(label), body.c_str(), options_.pageUrl.c_str());
+  waitFor([this, before, label] { return finishedLoads(label) > before; }, "the page to load");
+}
+
+Result<nlohmann::json> BridgePage::run(const std::string& functionBody, const std::string& label) {
+  if (webView(label) == nullptr) return Error{"the view is gone"};
   struct State {
     bool done = false;
     Result<nlohmann::json> result = Error{"not run"};
   } state;
   webkit_web_view_call_async_javascript_function(
-      webView(), functionBody.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      webView(label), functionBody.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* s = static_cast<State*>(data);
         GError* error = nullptr;
@@ -210,12 +262,14 @@ int BridgePage::droppedSchemeRequests() const { return *droppedSchemeRequests_; 
 void BridgePage::postToUiThread(std::function<void()> task) { runOnUiThread(std::move(task)); }
 
 void BridgePage::evaluateScript(const std::string& viewLabel, std::string script) {
-  if (viewLabel != "main" || !view_) return;
-  view_->evaluateScript(script);
+  evaluatedScripts.emplace_back(viewLabel, script);
+  auto it = windows_.find(viewLabel);
+  if (it == windows_.end() || !it->second.view) return;
+  it->second.view->evaluateScript(script);
 }
 
 bool BridgePage::hasView(const std::string& viewLabel) const {
-  return viewLabel == "main" && view_ && view_->webView() != nullptr;
+  return webView(viewLabel) != nullptr;
 }
 
 }  // namespace marovel::testing

@@ -4,14 +4,17 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
-#include "app/window_planner.h"
+#include "app/desktop_backend.h"
+#include "app/run_handler.h"
 #include "base/result.h"
 #include "base/scheme_request.h"
 #include "base/shell_platform.h"
@@ -24,14 +27,14 @@
 
 namespace marovel::testing {
 
-// The program's own main window and browser view, planned by the shell's own planner from the
-// shipped settings and modules and built by the toolkit's own window and view. A test changes
-// only what it passes in: the grant table, extra modules, the keys, the page's address. What
-// passes through the plan's handlers is recorded for tests to inspect; every wait runs the main
-// loop until something happens and fails the test when a deadline passes first. When the page
-// goes, the fixture checks that the view and the window were finalised, so glue that keeps
-// them alive fails the test.
-class BridgePage : public ShellPlatform {
+// The program's own main window and browser view, opened by the shell's own run handler from
+// the shipped settings and modules and built by the toolkit's own window and view. A test
+// changes only what it passes in: the grant table, extra modules, the keys, the page's address.
+// What passes through the plan's handlers is recorded for tests to inspect; every wait runs the
+// main loop until something happens and fails the test when a deadline passes first. When the
+// page goes, the fixture checks that every view and window was finalised, so glue that keeps
+// them alive fails the test. Further windows can be opened beside "main" the same way.
+class BridgePage : public ShellPlatform, public DesktopBackend {
  public:
   struct Options {
     std::string pageUrl = "http://127.0.0.1:47700/login";
@@ -47,15 +50,22 @@ class BridgePage : public ShellPlatform {
   BridgePage(const BridgePage&) = delete;
   BridgePage& operator=(const BridgePage&) = delete;
 
-  // Loads `body` as the document at the page URL and waits until it has finished loading.
-  void load(const std::string& body);
+  // Loads `body` as the document at the page URL in the view of window `label` and waits until
+  // it has finished loading.
+  void load(const std::string& body, const std::string& label = "main");
 
-  // Runs `functionBody` as an async function in the page and waits for its settled value,
-  // as JSON. A thrown exception or rejection becomes an Error with its message.
-  Result<nlohmann::json> run(const std::string& functionBody);
+  // Runs `functionBody` as an async function in the page of window `label` and waits for its
+  // settled value, as JSON. A thrown exception or rejection becomes an Error with its message.
+  Result<nlohmann::json> run(const std::string& functionBody, const std::string& label = "main");
 
   // Runs the main loop until `done` holds; fails the test when `what` has not happened in time.
   bool waitFor(const std::function<bool()>& done, const std::string& what);
+
+  // Opens another window with its view, as the run handler opens the configured ones, showing
+  // a blank page; waits until that page has loaded.
+  void openWindow(const std::string& label);
+  // Reports `event` for window `label` as its toolkit window would.
+  void reportWindowEvent(const std::string& label, const WindowEvent& event);
 
   // The next scheme POST fails in the browser as a blocked request would.
   int failNextSchemePosts = 0;
@@ -63,41 +73,63 @@ class BridgePage : public ShellPlatform {
   std::vector<SchemeRequest> schemeRequests;  // every request to the scheme, preflights too
   std::vector<std::string> postedMessages;
   std::vector<std::string> errorLines;  // what the receiver wrote for standard error
-  // What the window reported, file drags over its view included, in order.
+  // What the main window reported, file drags over its view included, in order.
   std::vector<WindowEvent> windowEvents;
+  // Every script the shell handed to a view: {view label, script}.
+  std::vector<std::pair<std::string, std::string>> evaluatedScripts;
+  std::vector<int> exitRequests;
   // Scheme requests the receiver let go without an answer.
   int droppedSchemeRequests() const;
 
   ThemeMonitor& themes() { return themes_; }
   Application& application() { return *app_; }
-  MainWindow& window() { return *window_; }
-  // Null once the page has closed the view.
-  WebKitWebView* webView() const { return view_ ? view_->webView() : nullptr; }
+  ShellRunHandler& runHandler() { return *handler_; }
+  MainWindow& window(const std::string& label = "main") { return *windows_.at(label).window; }
+  // Null once the page has closed the view, or the window is gone.
+  WebKitWebView* webView(const std::string& label = "main") const;
 
   // ShellPlatform
   void postToUiThread(std::function<void()> task) override;
   void evaluateScript(const std::string& viewLabel, std::string script) override;
   bool hasView(const std::string& viewLabel) const override;
 
+  // DesktopBackend: windows come and go through the run handler.
+  // The fixture is its own desk: nothing else is claimed.
+  Result<InstanceClaim> claimInstance() override { return InstanceClaim::First; }
+  Result<void> createEventLoop() override { return success(); }
+  int runEventLoop(RunHandler&) override { return 0; }
+  ShellPlatform& platform() override { return *this; }
+  UserEnvironment userEnvironment() const override { return {}; }
+  Result<void> createWindow(WindowPlan plan) override;
+  void destroyWindow(const std::string& label) override;
+  std::size_t windowCount() const override { return windows_.size(); }
+  void hideAllWindows() override {}
+  void requestExit(int status) override { exitRequests.push_back(status); }
+
  private:
   struct PendingRequest;
+  struct OpenWindow {
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<BrowserView> view;
+  };
 
   void makeApplication();
-  void makeWindowAndView();
   void recordTraffic(WindowPlan& plan);
+  void watchFinalisation(OpenWindow& open);
   void expectFinalised();
+  int finishedLoads(const std::string& label) const;
 
   Options options_;
   std::unique_ptr<Application> app_;
-  std::unique_ptr<WindowPlanner> planner_;
+  std::unique_ptr<ShellRunHandler> handler_;
   ThemeMonitor themes_;
-  std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<BrowserView> view_;
-  std::string lastFinishedUrl_;
-  int finishedLoads_ = 0;
+  std::map<std::string, OpenWindow> windows_;
+  // Windows destroyed from inside their own signal handlers, released with the fixture.
+  std::vector<OpenWindow> released_;
+  std::map<std::string, int> finishedLoads_;
   std::shared_ptr<int> droppedSchemeRequests_ = std::make_shared<int>(0);
-  gpointer viewWatch_ = nullptr;    // weak: cleared when the web view is finalised
-  gpointer windowWatch_ = nullptr;  // weak: cleared when the GTK window is finalised
+  // Weak pointers, each cleared when its web view or GTK window is finalised.
+  std::vector<std::unique_ptr<gpointer>> watches_;
 };
 
 }  // namespace marovel::testing

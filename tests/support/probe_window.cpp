@@ -1,7 +1,9 @@
 // A plain GTK window whose title, class, size, minimum size and icon come from its arguments.
 // The harness tests look at it the way the end-to-end tests look at the program, so a fault in
 // the harness shows up against a window whose properties are known. It exits with status 0
-// when its window is closed, and prints where each click landed.
+// when its window is closed, and prints where each click landed. With --drag-uri it sits in the
+// top-left corner as a file manager's window would, and a drag with the first button from it
+// carries that URI as a file; it prints "drag-begin" and "drag-end" as the drag goes.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@ struct ProbeOptions {
   int width = 640, height = 480;
   int minWidth = 0, minHeight = 0;
   std::string icon;
+  std::string dragUri;
 };
 
 bool parseSize(const char* text, int& width, int& height) {
@@ -37,6 +40,8 @@ bool parse(int argc, char** argv, ProbeOptions& options) {
       if (!parseSize(value, options.minWidth, options.minHeight)) return false;
     } else if (name == "--icon") {
       options.icon = value;
+    } else if (name == "--drag-uri") {
+      options.dragUri = value;
     } else {
       return false;
     }
@@ -56,6 +61,32 @@ gboolean reportClick(GtkWidget*, GdkEventButton* event, gpointer) {
   return FALSE;
 }
 
+void say(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+void offerUri(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer uri) {
+  gchar* uris[] = {static_cast<gchar*>(uri), nullptr};
+  gtk_selection_data_set_uris(data, uris);
+}
+
+// The whole client area becomes a source of one file, dragged with the first button.
+void becomeDragSource(GtkWidget* window, std::string& uri) {
+  GtkWidget* area = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(window), area);
+  GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_drag_source_set(area, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+  g_signal_connect(area, "drag-data-get", G_CALLBACK(offerUri), uri.data());
+  g_signal_connect(area, "drag-begin",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag-begin"); }),
+                   nullptr);
+  g_signal_connect(area, "drag-end",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag-end"); }),
+                   nullptr);
+  gtk_window_move(GTK_WINDOW(window), 0, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +94,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: probe_window [--title T] [--class C] [--size WxH] [--min WxH]"
-                 " [--icon PNG]\n");
+                 " [--icon PNG] [--drag-uri URI]\n");
     return 2;
   }
   g_set_prgname(options.windowClass.c_str());
@@ -88,6 +119,7 @@ int main(int argc, char** argv) {
       return 4;
     }
   }
+  if (!options.dragUri.empty()) becomeDragSource(window, options.dragUri);
   gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
   g_signal_connect(window, "button-press-event", G_CALLBACK(reportClick), nullptr);
   g_signal_connect(window, "delete-event", G_CALLBACK(destroyOnDelete), nullptr);

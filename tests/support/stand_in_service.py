@@ -39,6 +39,15 @@ Pages (what the program's browser view loads):
                            page, with a callback left registered, until it has run K times,
                            reporting "N-1" ... "N-K"; next=URL is where the page goes after its
                            last report
+  GET  /listen?name=N&listeners=JSON  subscribes, through plugin:event|listen, one page callback
+                           per entry of the JSON list [{"event", "target"}] and reports "N-ready"
+                           with every outcome; each event delivered then is reported as
+                           "N:<event>:<k>" (k counting that event's deliveries from 1) with the
+                           envelope and the index of the listener that got it. then=JSON maps
+                           an event name to what the page does after reporting its first
+                           delivery: "reload", or {"cmd", "payload"} to invoke, reported as
+                           "N:then:<event>". A reloaded page listens no more and reports
+                           "N-reloaded"
   GET  /forged-calls       posts a call with a wrong invoke key and sends one to the bridge scheme
                            directly, reports "forged-sent", waits for the release "forged-dropped",
                            then makes one real call and reports "forged" with what settled
@@ -234,6 +243,7 @@ class Handler(BaseHTTPRequestHandler):
             "/await": self.await_release,
             "/status": self.status_page,
             "/invoke": self.invoke,
+            "/listen": self.listen,
             "/forged-calls": self.forged_calls,
             "/sandboxed-frame": self.sandboxed_frame,
         }
@@ -433,6 +443,55 @@ requestAnimationFrame(() => requestAnimationFrame(() =>
   }}
 }})();"""
         self.send(200, page("Invoke", "<p>Calling the shell.</p>", script), headers=headers)
+
+    def listen(self, _, query):
+        name = query.get("name", "listen")
+        try:
+            listeners = json.loads(query.get("listeners", "[]"))
+            then = json.loads(query.get("then", "{}"))
+        except ValueError:
+            return self.send(400, b"listeners and then must be JSON\n", "text/plain")
+        script = f"""(async () => {{
+  const name = {js_string(name)};
+  const listeners = {json.dumps(listeners)};
+  const then = {json.dumps(then)};
+  const roundKey = 'listen-round:' + name;
+  const round = Number(sessionStorage.getItem(roundKey) || '0') + 1;
+  sessionStorage.setItem(roundKey, String(round));
+  if (round > 1) {{
+    await report(name + '-reloaded', pageState());
+    return;
+  }}
+  const internals = window.__SHELL_INTERNALS__;
+  const deliveries = {{}};
+  const done = new Set();
+  async function act(event) {{
+    const action = then[event];
+    if (action === undefined || done.has(event)) return;
+    done.add(event);
+    if (action === 'reload') {{
+      location.reload();
+    }} else {{
+      const outcome = await settle(internals.invoke(action.cmd, action.payload));
+      await report(name + ':then:' + event, outcome);
+    }}
+  }}
+  const outcomes = [];
+  for (const [index, listener] of listeners.entries()) {{
+    // One envelope goes to every listener of an event, its id rewritten for each: it is
+    // reported (and so copied) before the next listener gets it.
+    const handler = internals.transformCallback((envelope) => {{
+      const k = (deliveries[envelope.event] || 0) + 1;
+      deliveries[envelope.event] = k;
+      report(name + ':' + envelope.event + ':' + k, {{listener: index, envelope: envelope}})
+          .then(() => act(envelope.event));
+    }});
+    outcomes.push(await settle(internals.invoke('plugin:event|listen',
+        {{event: listener.event, target: listener.target, handler: handler}})));
+  }}
+  await report(name + '-ready', {{outcomes: outcomes}});
+}})();"""
+        self.send(200, page("Listen", "<p>Listening to the shell.</p>", script))
 
     def forged_calls(self, *_):
         script = """(async () => {

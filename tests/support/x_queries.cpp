@@ -352,6 +352,12 @@ Result<void> XQueries::requestResize(WindowId window, Size size) {
   return success();
 }
 
+Result<void> XQueries::requestMove(WindowId window, Point position) {
+  XMoveWindow(connection_, window, position.x, position.y);
+  XSync(connection_, False);
+  return success();
+}
+
 Result<void> XQueries::activate(WindowId window, std::chrono::milliseconds timeout) {
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -108,6 +108,9 @@ class XQueries {
   Result<void> sendDeleteWindow(WindowId window);
   // A ConfigureRequest for a new client size, as `xdotool windowsize` makes it.
   Result<void> requestResize(WindowId window, Size size);
+  // A ConfigureRequest for a new position, as `xdotool windowmove` makes it; the window manager
+  // places the frame there.
+  Result<void> requestMove(WindowId window, Point position);
   // Asks the window manager to activate `window` and waits until it is the active window.
   Result<void> activate(WindowId window, std::chrono::milliseconds timeout = kDefaultWait);
 

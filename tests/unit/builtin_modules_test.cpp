@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "tests/support/recording_shell_platform.h"
+
 namespace marovel {
 namespace {
 
@@ -11,8 +13,14 @@ std::vector<std::string> fakeCommands(std::string_view module) {
   return {std::string(module) + "_one", std::string(module) + "_two"};
 }
 
+std::vector<Module> makeModules() {
+  static testing::RecordingShellPlatform platform;
+  return makeBuiltinModules({fakeCommands, platform, std::make_shared<EventEmitter>(EventViews{}),
+                             std::make_shared<WindowRequests>()});
+}
+
 TEST(BuiltinModules, EightModulesInRegistrationOrderWithTheirCommands) {
-  const auto modules = makeBuiltinModules(fakeCommands);
+  const auto modules = makeModules();
   const std::vector<std::string> expected = {"path", "event",     "window", "webview",
                                              "app",  "resources", "image",  "menu"};
   ASSERT_EQ(modules.size(), expected.size());
@@ -24,7 +32,7 @@ TEST(BuiltinModules, EightModulesInRegistrationOrderWithTheirCommands) {
 }
 
 TEST(BuiltinModules, OnlyPathEventAndWindowHavePageScriptsAndOnlyPathAppMenuASetup) {
-  for (const auto& module : makeBuiltinModules(fakeCommands)) {
+  for (const auto& module : makeModules()) {
     SCOPED_TRACE(module.name);
     const bool script = module.name == "path" || module.name == "event" || module.name == "window";
     const bool setup = module.name == "path" || module.name == "app" || module.name == "menu";
@@ -44,7 +52,7 @@ std::optional<InvokeResponse> runCommand(const Module& module, const std::string
 
 TEST(BuiltinModules, CommandsThisBuildDoesNotRunFailSayingSo) {
   ModuleRegistry registry;
-  for (auto& module : makeBuiltinModules(fakeCommands)) {
+  for (auto& module : makeModules()) {
     ASSERT_TRUE(registry.registerModule(std::move(module), {}).ok());
   }
   for (const auto& module : registry.modules()) {
@@ -59,7 +67,7 @@ TEST(BuiltinModules, CommandsThisBuildDoesNotRunFailSayingSo) {
 }
 
 TEST(BuiltinModules, ModulesWithASetupStepRefuseCommandsBeforeIt) {
-  for (const auto& module : makeBuiltinModules(fakeCommands)) {
+  for (const auto& module : makeModules()) {
     if (!module.setup) continue;
     SCOPED_TRACE(module.name);
     const auto answer = runCommand(module, module.name + "_one");

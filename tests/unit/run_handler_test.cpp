@@ -6,6 +6,9 @@
 
 #include "app/fatal_stop.h"
 #include "app/shell_modules.h"
+#include "bridge/event_emitter.h"
+#include "bridge/event_scripts.h"
+#include "bridge/window_requests.h"
 #include "settings/application_settings.h"
 #include "tests/support/recording_desktop.h"
 
@@ -18,12 +21,31 @@ class RunHandlerTest : public ::testing::Test {
     auto settings = makeApplicationSettings("https://desk.example.com/login");
     EXPECT_TRUE(settings.ok());
     app_ = std::make_unique<Application>(std::move(settings).value(), "key", "invoke();");
-    EXPECT_TRUE(registerShellModules(*app_).ok());
+    EXPECT_TRUE(registerShellModules(*app_, desktop_.shellPlatform).ok());
+  }
+
+  EventEmitter& events() { return *app_->sharedState().get<EventEmitter>(); }
+  // Listens from the page of view "main", as the event module's `listen` would.
+  std::uint32_t listen(const std::string& event, EventTarget target) {
+    auto id = events().listenInPage("main", event, target, 1);
+    EXPECT_TRUE(id.ok());
+    return id.ok() ? *id : 0;
+  }
+  // Scripts the shell handed to the view "main" since the last call.
+  std::vector<std::string> newScripts() {
+    std::vector<std::string> scripts;
+    for (; seenEvaluations_ < desktop_.shellPlatform.evaluations.size(); ++seenEvaluations_) {
+      scripts.push_back(desktop_.shellPlatform.evaluations[seenEvaluations_].script);
+    }
+    return scripts;
   }
 
   std::unique_ptr<Application> app_;
   testing::RecordingDesktop desktop_;
+  std::size_t seenEvaluations_ = 0;
 };
+
+const EventTarget kAsMain = EventTarget::labelled(EventTarget::Kind::Window, "main");
 
 TEST_F(RunHandlerTest, LoopStartBuildsEachConfiguredWindowFromItsPlan) {
   ShellRunHandler handler(*app_, desktop_);
@@ -84,6 +106,101 @@ TEST_F(RunHandlerTest, LoopEndTellsEveryModuleInOrderAndHidesTheWindows) {
   handler.loopEnding();
   EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
   EXPECT_TRUE(desktop_.hiddenAll);
+}
+
+TEST_F(RunHandlerTest, EveryNewWindowAndViewIsAnnouncedToAll) {
+  std::vector<std::string> heard;
+  for (const char* name : {"shell://window-created", "shell://webview-created"}) {
+    events().listenInShell(name, EventTarget::app(), [&heard](const ShellEvent& e) {
+      heard.push_back(e.name + " " + e.payloadJson);
+    });
+  }
+  ShellRunHandler handler(*app_, desktop_);
+  handler.loopStarted();
+  WindowSettings second = app_->settings().windows.front();
+  second.label = "second";
+  ASSERT_TRUE(handler.openWindow(second).ok());
+  EXPECT_EQ(heard, (std::vector<std::string>{R"(shell://window-created {"label":"main"})",
+                                             R"(shell://webview-created {"label":"main"})",
+                                             R"(shell://window-created {"label":"second"})",
+                                             R"(shell://webview-created {"label":"second"})"}));
+}
+
+TEST_F(RunHandlerTest, WindowEventsReachListeningPagesAsNamedEvents) {
+  ShellRunHandler handler(*app_, desktop_);
+  handler.loopStarted();
+  const auto resize = listen("shell://resize", kAsMain);
+  listen("shell://drag-leave", EventTarget::any());
+  newScripts();
+  desktop_.report("main", window_events::Resized{{1300, 800}});
+  desktop_.report("main", window_events::Moved{{-20, 40}});
+  desktop_.report("main", window_events::DragLeave{});
+  EXPECT_EQ(newScripts(),
+            (std::vector<std::string>{
+                deliveryScript("shell://resize", R"({"height":800,"width":1300})", {resize}),
+                deliveryScript("shell://drag-leave", "null", {resize + 1})}));
+}
+
+// A close the user asks for is raised either way; only a page listening as the window keeps
+// the window, and only for as long as its document lives.
+TEST_F(RunHandlerTest, CloseHoldBackFollowsTheListenersOfTheCurrentDocument) {
+  struct Case {
+    const char* description;
+    EventTarget target;
+    std::optional<WindowEvent> beforeClosing;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"a listener as the window", kAsMain, std::nullopt, false},
+      {"a listener as the window and its view",
+       EventTarget::labelled(EventTarget::Kind::WebviewWindow, "main"), std::nullopt, false},
+      {"a listener for any target", EventTarget::any(), std::nullopt, true},
+      {"a listener as another window", EventTarget::labelled(EventTarget::Kind::Window, "x"),
+       std::nullopt, true},
+      {"a listener whose page was replaced", kAsMain, window_events::PageCommitted{}, true},
+      {"a listener whose view is gone", kAsMain, window_events::ViewDestroyed{}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    testing::RecordingDesktop desktop;
+    auto settings = makeApplicationSettings("https://desk.example.com/login");
+    Application app(std::move(settings).value(), "key", "invoke();");
+    ASSERT_TRUE(registerShellModules(app, desktop.shellPlatform).ok());
+    ShellRunHandler handler(app, desktop);
+    handler.loopStarted();
+    auto& emitter = *app.sharedState().get<EventEmitter>();
+    const auto id = *emitter.listenInPage("main", "shell://close-requested", c.target, 1);
+    if (c.beforeClosing) desktop.report("main", *c.beforeClosing);
+    desktop.shellPlatform.evaluations.clear();
+
+    desktop.report("main", window_events::CloseRequested{});
+    EXPECT_EQ(desktop.windowCount(), c.closed ? 0u : 1u);
+    EXPECT_EQ(desktop.exitRequests, c.closed ? std::vector<int>{0} : std::vector<int>{});
+    if (!c.closed) {
+      EXPECT_EQ(desktop.shellPlatform.scripts(),
+                std::vector<std::string>{deliveryScript("shell://close-requested", "null", {id})});
+    }
+  }
+}
+
+TEST_F(RunHandlerTest, WindowModuleRequestsCloseAsTheUserWouldOrDestroyAtOnce) {
+  auto requests = app_->sharedState().get<WindowRequests>();
+  ASSERT_NE(requests, nullptr);
+  EXPECT_FALSE(requests->close("main")) << "nobody owns windows before the handler exists";
+  {
+    ShellRunHandler handler(*app_, desktop_);
+    handler.loopStarted();
+    listen("shell://close-requested", kAsMain);
+    newScripts();
+    ASSERT_TRUE(requests->close("main"));
+    EXPECT_EQ(desktop_.windowCount(), 1u) << "the page holds the close back";
+    EXPECT_EQ(newScripts().size(), 1u);
+    ASSERT_TRUE(requests->destroy("main"));
+    EXPECT_EQ(desktop_.destroyed, std::vector<std::string>{"main"});
+    EXPECT_EQ(desktop_.exitRequests, std::vector<int>{0});
+    EXPECT_TRUE(events().registry().empty()) << "the window's view took its listeners along";
+  }
+  EXPECT_FALSE(requests->destroy("main")) << "nor once it is gone";
 }
 
 TEST_F(RunHandlerTest, AWindowThatCannotBeMadeIsAFatalStop) {

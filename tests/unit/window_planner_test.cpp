@@ -21,7 +21,7 @@ class WindowPlannerTest : public ::testing::Test {
     auto settings = makeApplicationSettings("https://desk.example.com/login");
     EXPECT_TRUE(settings.ok());
     app_ = std::make_unique<Application>(std::move(settings).value(), kKey, "invoke();");
-    EXPECT_TRUE(registerShellModules(*app_).ok());
+    EXPECT_TRUE(registerShellModules(*app_, platform_).ok());
     planner_ = std::make_unique<WindowPlanner>(WindowPlannerParts{
         *app_, platform_,
         [this](const std::string& label, const WindowEvent&) { eventLabels_.push_back(label); },

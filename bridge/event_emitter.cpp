@@ -1,0 +1,83 @@
+#include "bridge/event_emitter.h"
+
+#include "bridge/event_scripts.h"
+
+namespace marovel {
+namespace {
+
+// Text a page script can carry whatever the payload holds: bytes that are not UTF-8 (a file
+// name, say) become U+FFFD rather than failing the raise.
+std::string payloadText(const nlohmann::json& payload) {
+  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+EventEmitter::EventEmitter(EventViews views, std::uint32_t firstEventId)
+    : views_(std::move(views)), ids_(firstEventId) {}
+
+Result<std::uint32_t> EventEmitter::listenInPage(const std::string& viewLabel,
+                                                 const std::string& event,
+                                                 const EventTarget& target,
+                                                 std::uint32_t handlerId) {
+  const std::uint32_t id = ids_.take();
+  // Recorded first so that a page over its limit gets no listener record it would wait on.
+  if (auto added = registry_.add(viewLabel, event, EventListener{id, target}); !added) {
+    return added.error();
+  }
+  if (auto handed = views_.handOver(viewLabel, subscriptionScript(event, id, target, handlerId));
+      !handed) {
+    registry_.remove(event, id);
+    return handed.error();
+  }
+  return id;
+}
+
+void EventEmitter::unlisten(const std::string& event, std::uint32_t id) {
+  registry_.remove(event, id);
+}
+
+std::uint32_t EventEmitter::listenInShell(const std::string& event, const EventTarget& target,
+                                          ShellEventHandler handler) {
+  const std::uint32_t id = ids_.take();
+  handlers_.add(id, event, target, std::move(handler));
+  return id;
+}
+
+void EventEmitter::unlistenInShell(std::uint32_t id) { handlers_.remove(id); }
+
+Result<void> EventEmitter::emit(const std::string& event, const nlohmann::json& payload,
+                                const EventFilter& filter) {
+  const std::string payloadJson = payloadText(payload);
+  for (const auto& delivery : registry_.deliveries(event, filter)) {
+    if (!views_.isLive(delivery.viewLabel)) continue;
+    auto handed =
+        views_.handOver(delivery.viewLabel, deliveryScript(event, payloadJson, delivery.ids));
+    if (!handed) return handed;
+  }
+  handlers_.call(event, filter, payloadJson);
+  return success();
+}
+
+Result<void> EventEmitter::emitToAll(const std::string& event, const nlohmann::json& payload) {
+  return emit(event, payload, event_filters::ToAll{});
+}
+
+Result<void> EventEmitter::emitTo(const EventTarget& target, const std::string& event,
+                                  const nlohmann::json& payload) {
+  return emit(event, payload, filterForTarget(target));
+}
+
+Result<void> EventEmitter::emitToWindow(const std::string& windowLabel, const std::string& event,
+                                        const nlohmann::json& payload) {
+  return emit(event, payload, event_filters::ToWindow{windowLabel});
+}
+
+bool EventEmitter::pageListensAsWindow(const std::string& event,
+                                       const std::string& windowLabel) const {
+  return registry_.listensAsWindow(event, windowLabel);
+}
+
+void EventEmitter::forgetView(const std::string& viewLabel) { registry_.forgetView(viewLabel); }
+
+}  // namespace marovel

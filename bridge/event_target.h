@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace marovel {
+
+// Whom an event is addressed to, or whom a listener listens as. Serialised with the kind's
+// name under "kind" and, for the kinds that name something, its label under "label".
+struct EventTarget {
+  enum class Kind { Any, AnyLabel, App, Window, Webview, WebviewWindow };
+
+  Kind kind = Kind::Any;
+  std::string label;  // AnyLabel, Window, Webview and WebviewWindow only
+
+  static EventTarget any() { return {Kind::Any, {}}; }
+  static EventTarget app() { return {Kind::App, {}}; }
+  static EventTarget labelled(Kind kind, std::string label) { return {kind, std::move(label)}; }
+
+  bool hasLabel() const;
+  bool operator==(const EventTarget&) const = default;
+};
+
+nlohmann::json toJson(const EventTarget& target);
+
+// Reads a target a page sent: an object whose "kind" names one of the six kinds and, for the
+// labelled kinds, whose "label" is a string. Other keys are ignored. The error's message is
+// the reason the page reads.
+Result<EventTarget> readEventTargetArgument(const nlohmann::json& value);
+
+}  // namespace marovel
