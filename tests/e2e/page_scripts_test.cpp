@@ -495,17 +495,21 @@ TEST(PageScripts, KeylessCallsCostTheShellLittleAndLeaveItAnswering) {
   EXPECT_EQ(*large, "TypeError: Load failed");
   const long afterLarge = residentKib();
 
-  const auto loop = page.run(R"(
-    let failed = 0;
-    for (let i = 0; i < 10000; ++i) {
-      await fetch('ipc://localhost/x', { method: 'POST', body: '{}',
-          headers: { 'Content-Type': 'application/json', 'Shell-Invoke-Key': 'wrong',
-                     'Shell-Callback': '1', 'Shell-Error': '2' } }).catch(() => ++failed);
-    }
-    return failed;
-  )");
-  ASSERT_TRUE(loop.ok()) << loop.error().message;
-  EXPECT_EQ(*loop, 10000);
+  // Ten rounds of a thousand, each its own script, so a slow (sanitized) build stays within
+  // the fixture's wait for one script.
+  for (int round = 0; round < 10; ++round) {
+    const auto loop = page.run(R"(
+      let failed = 0;
+      for (let i = 0; i < 1000; ++i) {
+        await fetch('ipc://localhost/x', { method: 'POST', body: '{}',
+            headers: { 'Content-Type': 'application/json', 'Shell-Invoke-Key': 'wrong',
+                       'Shell-Callback': '1', 'Shell-Error': '2' } }).catch(() => ++failed);
+      }
+      return failed;
+    )");
+    ASSERT_TRUE(loop.ok()) << loop.error().message;
+    EXPECT_EQ(*loop, 1000);
+  }
   const long afterLoop = residentKib();
   std::fprintf(stderr,
                "resident KiB: %ld at start, %ld after the 64 MB keyless body (answered in %lld "
