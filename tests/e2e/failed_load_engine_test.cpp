@@ -11,6 +11,7 @@
 
 #include "tests/support/bridge_page.h"
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_http.h"
 #include "tests/support/result_assertions.h"
 #include "tests/support/x_queries.h"
 #include "window/shell_pages.h"
@@ -22,19 +23,6 @@ using nlohmann::json;
 using testing::BridgePage;
 using ::testing::HasSubstr;
 
-// A loopback port that nothing listens on: one the system handed out and took back.
-int refusingPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 bool linesContain(const BridgePage& page, const std::string& text) {
   return std::any_of(page.errorLines.begin(), page.errorLines.end(),
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -42,7 +30,8 @@ bool linesContain(const BridgePage& page, const std::string& text) {
 
 // Loads an address that refuses connections and waits until the screen stands in its place.
 std::string showScreen(BridgePage& page) {
-  const std::string address = "http://127.0.0.1:" + std::to_string(refusingPort()) + "/login";
+  const std::string address =
+      "http://127.0.0.1:" + std::to_string(e2e::unusedLoopbackPort()) + "/login";
   webkit_web_view_load_uri(page.webView(), address.c_str());
   page.waitFor(
       [&] {

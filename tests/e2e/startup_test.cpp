@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "tests/e2e/app_test.h"
+#include "tests/support/loopback_http.h"
 
 namespace marovel::e2e {
 namespace {
@@ -27,19 +28,6 @@ TEST(Startup, WithoutADisplayWritesFailedToStartAndExitsWithFailure) {
   EXPECT_FALSE(std::filesystem::exists((*home)->profileDir()));
 }
 
-// A free loopback port: bound, then let go for the program to be offered.
-int freeLoopbackPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
-}
-
 bool somethingListensOn(int port) {
   const int client = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -55,8 +43,8 @@ bool somethingListensOn(int port) {
 class RemoteInspection : public AppTest {};
 
 TEST_F(RemoteInspection, TheEnvironmentCannotOpenAnInspectorPort) {
-  const int inspector = freeLoopbackPort();
-  const int inspectorPage = freeLoopbackPort();
+  const int inspector = unusedLoopbackPort();
+  const int inspectorPage = unusedLoopbackPort();
   AppLaunch options;
   // The shipped program, with only the service's address changed.
   options.program = MAROVEL_E2E_SHIPPED_PROGRAM;

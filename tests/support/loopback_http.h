@@ -40,4 +40,8 @@ Result<HttpReply> exchange(std::uint16_t port, const HttpRequest& request,
 // Percent-encodes everything but unreserved characters, for a value inside a query.
 std::string encodeQueryValue(std::string_view value);
 
+// A loopback port nothing listens on: one the system handed out and took back, free for a test
+// to offer or to find refused.
+int unusedLoopbackPort();
+
 }  // namespace marovel::e2e
