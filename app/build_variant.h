@@ -12,6 +12,8 @@ struct BuildVariant {
   std::string_view webkitHelperFolder;
   // Only the test copy honours MAROVEL_TEST_WEBKIT_HELPER_DIR, so tests can fake a missing runtime.
   bool testHooks = false;
+  // Only a build made for automated testing lets a WebDriver client drive it.
+  bool automationBuiltIn = false;
 };
 
 }  // namespace marovel

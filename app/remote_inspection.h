@@ -8,8 +8,9 @@ namespace marovel {
 // The engine opens a remote-inspection port, with no authentication, when its environment asks
 // for one (WEBKIT_INSPECTOR_SERVER and its kin). Developer tools are off in this program
 // whatever the environment says, so every such variable is removed before the engine starts,
-// and child processes never see it. Call before any other thread runs. Returns the names it
-// removed.
-std::vector<std::string> closeRemoteInspection();
+// and child processes never see it. The one exception is a run driven by a WebDriver client
+// (`keepAutomationServer`), whose server address has been checked to be a loopback one: that
+// variable alone stays. Call before any other thread runs. Returns the names it removed.
+std::vector<std::string> closeRemoteInspection(bool keepAutomationServer = false);
 
 }  // namespace marovel

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/automation_request.h"
 #include "app/fatal_stop.h"
 #include "app/invoke_key.h"
 #include "app/remote_inspection.h"
@@ -41,6 +42,12 @@ ApplicationSettings assembleSettings(const BuildVariant& variant) {
   return std::move(*produced.value());
 }
 
+std::optional<std::string_view> environmentValue(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
 }  // namespace
 
 bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log) {
@@ -65,13 +72,18 @@ bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log) {
 std::unique_ptr<Application> startApplication(const BuildVariant& variant,
                                               std::vector<std::string> arguments,
                                               DesktopBackend& desktop) {
-  closeRemoteInspection();
+  const AutomationDecision automation = decideAutomation(
+      variant.automationBuiltIn, arguments, environmentValue(kInspectorServerVariable));
+  if (automation.refusal) writeLineToStandardError(*automation.refusal);
+  closeRemoteInspection(automation.enabled);
   auto invokeKey = makeInvokeKey();
   if (!invokeKey) startFailed(invokeKey.error());
   std::string invokeScript =
       renderInvokeScript(invokeKey.value(), kPageScriptOsName, kChannelFetchCommand);
 
-  auto app = std::make_unique<Application>(assembleSettings(variant), std::move(invokeKey).value(),
+  ApplicationSettings settings = assembleSettings(variant);
+  settings.drivenByAutomation = automation.enabled;
+  auto app = std::make_unique<Application>(std::move(settings), std::move(invokeKey).value(),
                                            std::move(invokeScript));
 
   if (auto loop = desktop.createEventLoop(); !loop) startFailed(loop.error());

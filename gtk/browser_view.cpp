@@ -131,7 +131,8 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, Win
     view->dropTarget_ = std::make_unique<FileDropTarget>(GTK_WIDGET(view->view_), view->drags_);
   }
   window.setContent(GTK_WIDGET(view->view_));
-  webkit_web_view_load_uri(view->view_, options.startAddress.text.c_str());
+  // A driven view waits for its client to say where to go.
+  if (!options.automation) webkit_web_view_load_uri(view->view_, options.startAddress.text.c_str());
   if (options.takeFocus) gtk_widget_grab_focus(GTK_WIDGET(view->view_));
   return view;
 }
@@ -168,6 +169,10 @@ Result<void> BrowserView::makeContext() {
     languages.push_back(nullptr);
     webkit_web_context_set_preferred_languages(context_.get(), languages.data());
   }
+  if (options.automation) {
+    automation_ = std::make_unique<AutomationHandOver>(context_.get(), *options.automation,
+                                                       [this] { return view_; });
+  }
   return success();
 }
 
@@ -200,9 +205,10 @@ void BrowserView::makeView() {
   g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   contentManager_ = adoptGObject(webkit_user_content_manager_new());
-  view_ = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
-      "user-content-manager", contentManager_.get(), "website-policies", policies, nullptr));
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
+                   "user-content-manager", contentManager_.get(), "website-policies", policies,
+                   "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
 }
 
 void BrowserView::addScripts() {
@@ -331,8 +337,13 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
 }
 
 void BrowserView::onClose(WebKitWebView* webView, gpointer self) {
-  // The page closed itself: the view goes, the window it sat in stays.
   auto* view = static_cast<BrowserView*>(self);
+  // A driving client closing its browsing context closes the window, as the user would.
+  if (view->plan_.view.automation) {
+    if (view->drags_) view->drags_(window_events::CloseRequested{});
+    return;
+  }
+  // The page closed itself: the view goes, the window it sat in stays.
   view->dropTarget_.reset();
   gtk_widget_destroy(GTK_WIDGET(webView));
 }

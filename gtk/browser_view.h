@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "base/scheme_request.h"
+#include "gtk/automation_hand_over.h"
 #include "gtk/file_drop_target.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/load_recovery_driver.h"
@@ -80,6 +81,7 @@ class BrowserView {
   std::vector<std::unique_ptr<SchemeBinding>> schemeBindings_;
   std::unique_ptr<FileDropTarget> dropTarget_;
   std::unique_ptr<LoadRecoveryDriver> recovery_;
+  std::unique_ptr<AutomationHandOver> automation_;
   SignalConnection scriptMessageConnection_;
   SignalConnection downloadConnection_;
 };

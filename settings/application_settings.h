@@ -42,6 +42,8 @@ struct ApplicationSettings {
   // Absent: pages get no page-global API object.
   std::optional<std::vector<std::string>> globalApiScripts;
   std::shared_ptr<const PermissionData> permissionData;
+  // This run is driven by a WebDriver client: the client, not the program, opens the pages.
+  bool drivenByAutomation = false;
 };
 
 // The shipped settings, opening `frontendAddressText` (the service's login page, fixed when the

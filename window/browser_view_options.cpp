@@ -107,6 +107,11 @@ Result<BrowserViewOptions> resolveBrowserViewOptions(const WindowSettings& windo
   options.proxy = std::move(proxy);
   options.languages = environment.languageTags;
   options.privateMode = window.incognito;
+  if (application.drivenByAutomation) {
+    const SemanticVersion& version = application.package.version;
+    options.automation = AutomationIdentity{std::string(application.package.packageName),
+                                            version.major, version.minor, version.patch};
+  }
   options.takeFocus = window.focus;
   options.transparent = window.transparent;
   options.backgroundColor = window.backgroundColor;

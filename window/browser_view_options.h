@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@ struct UserEnvironment {
   std::optional<std::filesystem::path> userDataDirectory;
   // The user's interface languages as language tags, most preferred first.
   std::vector<std::string> languageTags;
+};
+
+// How the program names itself to a WebDriver client that drives it.
+struct AutomationIdentity {
+  std::string name;
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
 };
 
 // The options a browser view is created with, resolved from its window's settings and the
@@ -57,6 +66,9 @@ struct BrowserViewOptions {
   bool useHttpsScheme = false;  // custom schemes are served as https://S.localhost
   ScrollBarStyle scrollBarStyle = ScrollBarStyle::Default;
   bool browserExtensionsEnabled = false;
+  // Set when a WebDriver client drives the view: it loads no start page of its own and is
+  // handed to the client's session.
+  std::optional<AutomationIdentity> automation;
 };
 
 Result<BrowserViewOptions> resolveBrowserViewOptions(const WindowSettings& window,

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "app/application.h"
 #include "app/fatal_stop.h"
 #include "tests/support/recording_desktop.h"
+#include "tests/support/result_assertions.h"
+#include "window/browser_view_options.h"
 
 namespace marovel {
 namespace {
@@ -42,6 +45,29 @@ TEST(StartUp, NothingInTheEnvironmentOpensRemoteInspection) {
   // Only remote inspection goes; the engine's other variables are the user's business.
   EXPECT_STREQ(std::getenv("WEBKIT_DEBUG"), "Network");
   unsetenv("WEBKIT_DEBUG");
+}
+
+TEST(StartUp, ADrivenStartKeepsTheServerAddressAndHandsTheClientItsView) {
+  constexpr BuildVariant kAutomationBuild{"https://desk.example.com/login", "/nonexistent", false,
+                                          true};
+  setenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", 1);
+  testing::RecordingDesktop desktop;
+  auto app = startApplication(kAutomationBuild, {"marovel-pelto", "--automation"}, desktop);
+  EXPECT_STREQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), "127.0.0.1:9222");
+  ASSERT_TRUE(app->settings().drivenByAutomation);
+  auto options = resolveBrowserViewOptions(app->settings().windows.front(), app->settings(),
+                                           UserEnvironment{});
+  ASSERT_OK(options);
+  ASSERT_TRUE(options->automation.has_value());
+  EXPECT_EQ(options->automation->name, "marovel-pelto");
+  EXPECT_EQ(
+      std::tie(options->automation->major, options->automation->minor, options->automation->patch),
+      std::make_tuple(0u, 1u, 0u));
+
+  // The same build started without the argument is the shipped program.
+  auto plain = startApplication(kAutomationBuild, {"marovel-pelto"}, desktop);
+  EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), nullptr);
+  EXPECT_FALSE(plain->settings().drivenByAutomation);
 }
 
 TEST(StartUp, NoEventLoopIsAFatalStopWithTheReason) {
