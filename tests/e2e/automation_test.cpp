@@ -19,6 +19,7 @@ namespace marovel::e2e {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 bool somethingListensOn(int port) {
   const int client = socket(AF_INET, SOCK_STREAM, 0);
@@ -41,6 +42,16 @@ struct InspectorCase {
   // A line the program writes to standard error; empty: none is looked for.
   const char* line;
 };
+
+// The names of the engine's inspector variables found in process `pid`'s environment.
+std::vector<std::string> inspectorVariablesOf(pid_t pid) {
+  std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
+  std::vector<std::string> found;
+  for (std::string entry; std::getline(environ, entry, '\0');) {
+    if (entry.rfind("WEBKIT_INSPECTOR", 0) == 0) found.push_back(entry.substr(0, entry.find('=')));
+  }
+  return found;
+}
 
 void PrintTo(const InspectorCase& c, std::ostream* out) { *out << c.name; }
 
@@ -67,6 +78,15 @@ TEST_P(RemoteInspection, TheEnvironmentCannotOpenAnInspectorPort) {
   ASSERT_OK(service().waitForReport("login")) << diagnostics(**app);
   EXPECT_FALSE(somethingListensOn(inspector)) << "port " << inspector;
   EXPECT_FALSE(somethingListensOn(inspectorPage)) << "port " << inspectorPage;
+  // Nor does any process the engine started see where it would listen.
+  const auto webProcesses = childrenOf((*app)->pid(), "WebKitWebProces");
+  const auto networkProcesses = childrenOf((*app)->pid(), "WebKitNetworkPr");
+  EXPECT_FALSE(webProcesses.empty());
+  for (const auto& group : {webProcesses, networkProcesses}) {
+    for (pid_t process : group) {
+      EXPECT_THAT(inspectorVariablesOf(process), IsEmpty()) << "process " << process;
+    }
+  }
   auto status = closeAndWait(**app, *window);
   ASSERT_OK(status);
   EXPECT_TRUE(status->exitedWith(0)) << status->describe();
