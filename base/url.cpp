@@ -1,5 +1,7 @@
 #include "base/url.h"
 
+#include "base/serialised_origin.h"
+
 #include <algorithm>
 #include <boost/url/grammar/error.hpp>
 #include <boost/url/parse.hpp>
@@ -120,6 +122,11 @@ std::string encodeBeyondAuthority(std::string_view text) {
 }  // namespace
 
 Result<Url> parseAbsoluteUrl(std::string_view text) {
+  if (auto origin = readSerialisedOrigin(text)) return std::move(*origin);
+  return parseAbsoluteUrlInFull(text);
+}
+
+Result<Url> parseAbsoluteUrlInFull(std::string_view text) {
   const std::string encoded = encodeBeyondAuthority(text);
   auto parsed = boost::urls::parse_uri(encoded);
   if (!parsed) return Error{"not an absolute URL: " + parsed.error().message()};

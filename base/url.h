@@ -30,6 +30,10 @@ struct Url {
 
 Result<Url> parseAbsoluteUrl(std::string_view text);
 
+// The same, always through the general parser: parseAbsoluteUrl reads origins in the spelling
+// browsers send them on a short path, which must give exactly what this gives.
+Result<Url> parseAbsoluteUrlInFull(std::string_view text);
+
 // Resolves `reference` (absolute or relative) against `base`.
 Result<Url> resolveUrl(const Url& base, std::string_view reference);
 

@@ -8,6 +8,15 @@ using namespace marovel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto [text, reference] = fuzz::splitAtNul(fuzz::asText(data, size));
   auto url = parseAbsoluteUrl(text);
+  // The short path for serialised origins agrees with the general parser, part for part.
+  auto full = parseAbsoluteUrlInFull(text);
+  MAROVEL_FUZZ_CHECK(url.ok() == full.ok());
+  if (url && full) {
+    MAROVEL_FUZZ_CHECK(url->text == full->text && url->scheme == full->scheme);
+    MAROVEL_FUZZ_CHECK(url->host == full->host && url->port == full->port);
+    MAROVEL_FUZZ_CHECK(url->path == full->path && url->query == full->query);
+    MAROVEL_FUZZ_CHECK(url->fragment == full->fragment && url->hasAuthority == full->hasAuthority);
+  }
   if (url) {
     // A URL that parses reads back as itself, part for part.
     auto again = parseAbsoluteUrl(url->text);

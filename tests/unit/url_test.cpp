@@ -90,6 +90,32 @@ TEST(Url, RejectsTextThatIsNotAnAbsoluteUrl) {
   }
 }
 
+// Origins in the spelling browsers send take a short path; it must agree with the general
+// parser on every part, and leave every other spelling to it.
+TEST(Url, SerialisedOriginsReadAsTheGeneralParserReadsThem) {
+  const char* const cases[] = {
+      "https://desk.marovelpelto.com", "http://127.0.0.1:47613", "http://127.0.0.1:80",
+      "https://a.example:443", "https://a.example:8443", "ipc://localhost", "shell://localhost",
+      "http://a-b.c-d.example", "https://x:65535",
+      // Left to the general parser: case, escapes, brackets, odd ports, paths, user-info.
+      "HTTPS://desk.example.com", "https://Desk.example.com", "http://[::1]:8080",
+      "https://a.example:", "https://a.example:0443", "https://a.example:65536",
+      "https://a.example:+1", "https://a%2eexample", "https://u@a.example", "https://a.example/",
+      "https://a.example?q", "https:///", "https://", "null", "://a", "1http://a", "http://a:80x"};
+  for (const char* text : cases) {
+    const auto quick = parseAbsoluteUrl(text);
+    const auto full = parseAbsoluteUrlInFull(text);
+    ASSERT_EQ(quick.ok(), full.ok()) << text;
+    if (!quick) continue;
+    EXPECT_EQ(quick->text, full->text) << text;
+    EXPECT_EQ(quick->scheme, full->scheme) << text;
+    EXPECT_EQ(quick->host, full->host) << text;
+    EXPECT_EQ(quick->port, full->port) << text;
+    EXPECT_EQ(quick->path, full->path) << text;
+    EXPECT_EQ(quick->hasAuthority, full->hasAuthority) << text;
+  }
+}
+
 TEST(Url, ResolvesRelativeReferences) {
   auto base = parseAbsoluteUrl("https://desk.example.com/app/login");
   ASSERT_TRUE(base.ok());
