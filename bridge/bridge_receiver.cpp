@@ -69,6 +69,7 @@ void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeReq
     return;
   }
   call->request.body = std::move(*body);
+  call->request.headers = std::move(request.headers);
   InvokeResponder responder(
       [respond = std::move(respond)](InvokeResponse response) { respond(invokeReply(response)); });
   dispatcher_.dispatch(std::move(call->request), CallSource{*windowLabel, viewLabel},

@@ -191,8 +191,6 @@ Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request) {
   auto errorId = readCallbackHeader(request.headers, "Shell-Error", "error");
   if (!errorId) return errorId.error();
   call.errorId = *errorId;
-
-  call.headers = request.headers;
   return scheme;
 }
 
@@ -215,6 +213,7 @@ Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request) {
   auto body = readSchemeCallBody(*call, request.body);
   if (!body) return body.error();
   call->request.body = std::move(*body);
+  call->request.headers = request.headers;
   return std::move(call->request);
 }
 

@@ -13,13 +13,14 @@ SchemeRequestKind schemeRequestKind(const SchemeRequest& request);
 
 // A POST to the bridge scheme with its headers read and its body not yet.
 struct SchemeCall {
-  InvokeRequest request;        // everything but the body
+  InvokeRequest request;        // everything but the body and the header list
   std::string contentType;      // the media type's essence, lower case
   std::string contentTypeText;  // as the page wrote it
 };
 
 // Reads the headers of a POST to the bridge scheme. Checks run in a fixed order and the first
-// failure's text becomes the 500 reply the page's error callback receives.
+// failure's text becomes the 500 reply the page's error callback receives. The header list
+// itself is not copied: the caller hands it to the call once the call is let through.
 Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request);
 
 // Reads the body of a call whose headers were read, within the call limits.

@@ -280,8 +280,13 @@ void BrowserView::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data
             400, "Bad Request", {{"Content-Type", "text/plain"}}, converted.error().message});
     return;
   }
-  // The answer may come from a worker; WebKit must be answered on the UI thread.
+  // The answer may come from a worker; WebKit must be answered on the UI thread. An answer
+  // already there (every refusal, most calls) goes straight back, without a turn of the loop.
   SchemeResponder respond = [held = std::move(held)](SchemeResponse reply) mutable {
+    if (g_main_context_is_owner(g_main_context_default())) {
+      if (held) finishRequest(held.get(), reply);
+      return;
+    }
     runOnUiThread([held = std::move(held), reply = std::move(reply)] {
       if (held) finishRequest(held.get(), reply);
     });
