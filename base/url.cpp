@@ -211,6 +211,11 @@ std::string percentDecodeLossy(std::string_view text) {
       bytes.push_back(text[i]);
     }
   }
+  // Command names are ASCII, with nothing to check.
+  if (std::none_of(bytes.begin(), bytes.end(),
+                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return bytes;
+  }
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
