@@ -13,7 +13,8 @@ Figures, per program and round:
   all PSS                 the same summed over the program and every process under it (WebKit's)
   calls                   sequential and parallel calls, p50/p99 latency and calls per second:
                           the shell's refused call and its channel fetch, each against the
-                          reference's scheme echo
+                          reference's scheme echo, and the refused call against the reference's
+                          message handler with reply
   bytes                   a block of --bytes through the shell's channel against the reference's
                           raw scheme reply
 
@@ -319,11 +320,15 @@ def rows(options):
         ("UI process USS (MB)", "uiUss", "uiUss"),
         ("all processes PSS (MB)", "allPss", "allPss"),
     ]
-    for kind, label in (("refused", "refused call"), ("channelFetch", "channel fetch")):
+    pairs = (("refused", "echo", "refused call vs scheme echo"),
+             ("channelFetch", "echo", "channel fetch vs scheme echo"),
+             ("refused", "reply", "refused call vs message reply"))
+    for shell_kind, reference_kind, label in pairs:
         for mode, count in (("sequential", options.calls), ("parallel", options.parallel)):
-            for key, unit in (("p50", "ms"), ("p99", "ms"), ("perSecond", "calls/s")):
-                table.append(("%s %s x%d vs echo: %s (%s)" % (mode, label, count, key, unit),
-                              "%s.%s.%s" % (kind, mode, key), "echo.%s.%s" % (mode, key)))
+            for key, unit in (("p50", "p50 (ms)"), ("p99", "p99 (ms)"), ("perSecond", "calls/s")):
+                table.append(("%s x%d, %s: %s" % (mode, count, label, unit),
+                              "%s.%s.%s" % (shell_kind, mode, key),
+                              "%s.%s.%s" % (reference_kind, mode, key)))
     table.append(("%s result: channel vs raw scheme (ms)" % size, "bytes.ms", "bytes.ms"))
     return table
 

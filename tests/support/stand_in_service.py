@@ -58,7 +58,8 @@ Pages (what the program's browser view loads):
                            alike: reports "N-loaded" once loaded; with mode=full it then waits for
                            the release "N-go", times C sequential and P parallel calls of each
                            kind (the shell: a refused call and the always-allowed channel fetch;
-                           the reference: its scheme echo) and R fetches of B bytes (through the
+                           the reference: its scheme echo and its message handler's reply) and R
+                           fetches of B bytes (through the
                            bench copy's channel or the reference's raw scheme reply), and reports
                            "N-results"
   POST /report             {"name": ..., "data": ...} from a page's script; the stand-in adds
@@ -146,6 +147,9 @@ const kinds = internals ? {
     method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{"n":1}',
   }).then((response) => response.text()).then((text) => {
     if (text !== '{"n":1}') throw new Error('the echo answered ' + text);
+  }),
+  reply: () => window.webkit.messageHandlers.ipc.postMessage({n: 1}).then((value) => {
+    if (!value || value.n !== 1) throw new Error('the reply was ' + JSON.stringify(value));
   }),
 };
 function channelBytes(size) {
