@@ -86,19 +86,7 @@ static gboolean on_message_with_reply(WebKitUserContentManager* manager, JSCValu
   return TRUE;
 }
 
-int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  if (argc != 2) {
-    g_printerr("usage: %s START-URL\n", argv[0]);
-    return 2;
-  }
-  /* As the shell does, the window is shown before the engine is made. */
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), WINDOW_TITLE);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-  gtk_widget_show(window);
-
+static GtkWidget* make_web_view(void) {
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "ipc", on_ipc_request, NULL, NULL);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(
@@ -108,12 +96,27 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler_with_reply(contents, "ipc", NULL);
   g_signal_connect(contents, "script-message-with-reply-received::ipc",
                    G_CALLBACK(on_message_with_reply), NULL);
+  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                 "user-content-manager", contents, NULL));
+}
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", contents, NULL));
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  if (argc != 2) {
+    g_printerr("usage: %s START-URL\n", argv[0]);
+    return 2;
+  }
+  /* The order a plain WebKitGTK program has: the view is made and loading before the window is
+   * shown. (The shell shows its window first; the window-mapped figure shows what that buys.) */
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), WINDOW_TITLE);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+
+  GtkWidget* view = make_web_view();
   gtk_container_add(GTK_CONTAINER(window), view); /* the window owns the view */
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
-  gtk_widget_show(view);
+  gtk_widget_show_all(window);
   gtk_main();
   return 0;
 }
