@@ -333,8 +333,14 @@ def rows(options):
     return table
 
 
+def figure(value):
+    """Four significant digits, never in exponent form."""
+    return "%.0f" % value if abs(value) >= 1000 else "%.4g" % value
+
+
 def spread(values):
-    return "%.4g [%.4g-%.4g]" % (statistics.median(values), min(values), max(values))
+    return "%s [%s-%s]" % (figure(statistics.median(values)), figure(min(values)),
+                           figure(max(values)))
 
 
 def print_table(rounds, options):
