@@ -14,6 +14,8 @@ struct BuildVariant {
   bool testHooks = false;
   // Only a build made for automated testing lets a WebDriver client drive it.
   bool automationBuiltIn = false;
+  // Only the benchmark's copy has the command that sends a page a block of bytes.
+  bool benchCommand = false;
 };
 
 }  // namespace marovel

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/automation_request.h"
+#include "app/bench_bytes_command.h"
 #include "app/fatal_stop.h"
 #include "app/invoke_key.h"
 #include "app/remote_inspection.h"
@@ -91,6 +92,11 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
   app->sharedState().store(std::make_shared<ArgumentList>(ArgumentList{std::move(arguments)}));
   if (auto registered = registerShellModules(*app, desktop.platform()); !registered) {
     startFailed(registered.error());
+  }
+  if (variant.benchCommand) {
+    if (auto registered = registerBenchModule(*app, desktop.platform()); !registered) {
+      startFailed(registered.error());
+    }
   }
   if (auto initialised = app->modules().initialiseAll(app->settings().moduleSettings);
       !initialised) {

@@ -46,15 +46,17 @@ function(marovel_embed_text_files target)
 endfunction()
 
 # A program is the desktop library plus its build variant: the service address it opens and,
-# for the test copy only, the hooks that let tests point it at a fake runtime folder.
+# for the test copy only, the hooks that let tests point it at a fake runtime folder; for the
+# benchmark's copy only, the command that sends a page a block of bytes.
 function(marovel_add_program name)
-  cmake_parse_arguments(ARG "TEST_HOOKS;AUTOMATION" "SERVICE_URL" "" ${ARGN})
+  cmake_parse_arguments(ARG "TEST_HOOKS;AUTOMATION;BENCH_COMMAND" "SERVICE_URL" "" ${ARGN})
   add_executable(${name} "${PROJECT_SOURCE_DIR}/main.cpp")
   target_compile_definitions(${name} PRIVATE
     "MAROVEL_SERVICE_URL=\"${ARG_SERVICE_URL}\""
     "MAROVEL_WEBKIT_HELPER_DIR=\"${MAROVEL_WEBKIT_HELPER_DIR}\""
     "MAROVEL_TEST_HOOKS=$<BOOL:${ARG_TEST_HOOKS}>"
-    "MAROVEL_AUTOMATION=$<BOOL:${ARG_AUTOMATION}>")
+    "MAROVEL_AUTOMATION=$<BOOL:${ARG_AUTOMATION}>"
+    "MAROVEL_BENCH_COMMAND=$<BOOL:${ARG_BENCH_COMMAND}>")
   target_link_libraries(${name} PRIVATE marovel::desktop)
   marovel_target_warnings(${name})
 endfunction()

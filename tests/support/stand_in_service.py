@@ -53,7 +53,17 @@ Pages (what the program's browser view loads):
                            then makes one real call and reports "forged" with what settled
   GET  /sandboxed-frame    a sandboxed srcdoc frame (origin "null") looks at its bridge and calls
                            the bridge scheme directly; reports "sandboxed-frame" with what it saw
-  POST /report             {"name": ..., "data": ...} from a page's script
+  GET  /bench?name=N&mode=load|full&calls=C&parallel=P&bytes=B&repeat=R
+                           the benchmark's page, for the shell and for the bare-engine reference
+                           alike: reports "N-loaded" once loaded; with mode=full it then waits for
+                           the release "N-go", times C sequential and P parallel calls of each
+                           kind (the shell: a refused call and the always-allowed channel fetch;
+                           the reference: its scheme echo and its message handler's reply) and R
+                           fetches of B bytes (through the
+                           bench copy's channel or the reference's raw scheme reply), and reports
+                           "N-results"
+  POST /report             {"name": ..., "data": ...} from a page's script; the stand-in adds
+                           "received", its monotonic clock (seconds) when the report came
 
 Test side (never recorded as page requests):
   POST /control/next           body: a path or absolute URL for the next bare GET /login
@@ -117,6 +127,103 @@ function pageState() {
     href: location.href,
   };
 }
+"""
+
+# The benchmark's measurements, the same page for the shell and the bare-engine reference. Each
+# kind of call is first run a few times unmeasured, so that neither side pays its first-call
+# set-up inside the figures.
+BENCH_SCRIPT = """
+const internals = window.__SHELL_INTERNALS__;
+const kinds = internals ? {
+  refused: () => internals.invoke('plugin:window|set_title', {title: 'x'}).then(
+      () => { throw new Error('a refused call was let through'); },
+      (failure) => { if (!String(failure).includes('not allowed')) throw new Error(failure); }),
+  channelFetch: () => internals.invoke('plugin:__SHELL_CHANNEL__|fetch', null,
+                                       {headers: {'Shell-Channel-Id': '4000000000'}}).then(
+      () => { throw new Error('a channel fetch found data'); },
+      (failure) => { if (String(failure) !== 'data not found') throw new Error(failure); }),
+} : {
+  echo: () => fetch('ipc://localhost/echo', {
+    method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{"n":1}',
+  }).then((response) => response.text()).then((text) => {
+    if (text !== '{"n":1}') throw new Error('the echo answered ' + text);
+  }),
+  reply: () => window.webkit.messageHandlers.ipc.postMessage({n: 1}).then((value) => {
+    if (!value || value.n !== 1) throw new Error('the reply was ' + JSON.stringify(value));
+  }),
+};
+function channelBytes(size) {
+  return new Promise((resolve, reject) => {
+    const id = internals.transformCallback((message) => {
+      if (!message.end) resolve(message.message);
+    });
+    internals.invoke('plugin:bench|bytes', {size: size, onBytes: '__CHANNEL__:' + id})
+        .catch(reject);
+  });
+}
+function schemeBytes(size) {
+  return fetch('ipc://localhost/bytes?n=' + size).then((response) => response.arrayBuffer());
+}
+function quantile(sorted, q) {
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+function summary(latencies, elapsed) {
+  const sorted = latencies.slice().sort((a, b) => a - b);
+  return {p50: quantile(sorted, 0.5), p99: quantile(sorted, 0.99),
+          perSecond: latencies.length / (elapsed / 1000)};
+}
+async function timed(call) {
+  const start = performance.now();
+  await call();
+  return performance.now() - start;
+}
+async function sequential(call, count) {
+  const latencies = [];
+  const start = performance.now();
+  for (let i = 0; i < count; i++) latencies.push(await timed(call));
+  return summary(latencies, performance.now() - start);
+}
+async function parallel(call, count) {
+  const start = performance.now();
+  const latencies = await Promise.all(Array.from({length: count}, () => timed(call)));
+  return summary(latencies, performance.now() - start);
+}
+async function measure() {
+  const results = {shell: !!internals, calls: {}, bytes: []};
+  for (const [kind, call] of Object.entries(kinds)) {
+    for (let i = 0; i < 20; i++) await call();
+    results.calls[kind] = {
+      sequential: await sequential(call, settings.calls),
+      parallel: await parallel(call, settings.parallel),
+    };
+  }
+  const fetchBytes = internals ? channelBytes : schemeBytes;
+  await fetchBytes(1024 * 1024);
+  for (let i = 0; i < settings.repeat; i++) {
+    let got = null;
+    const ms = await timed(async () => { got = await fetchBytes(settings.bytes); });
+    const size = got && (got.byteLength !== undefined ? got.byteLength : got.length);
+    if (size !== settings.bytes) throw new Error('got ' + size + ' bytes of ' + settings.bytes);
+    results.bytes.push(ms);
+  }
+  return results;
+}
+async function run() {
+  let tick = 0;
+  for (let start = performance.now(); tick === 0;) tick = performance.now() - start;
+  await report(settings.name + '-loaded', {shell: !!internals, isolated: self.crossOriginIsolated,
+                                           tick: tick});
+  if (!settings.full) return;
+  await fetch('/await?name=' + encodeURIComponent(settings.name + '-go'));
+  let results;
+  try {
+    results = await measure();
+  } catch (failure) {
+    results = {failure: String(failure)};
+  }
+  await report(settings.name + '-results', results);
+}
+if (document.readyState === 'complete') run(); else addEventListener('load', run);
 """
 
 
@@ -246,6 +353,7 @@ class Handler(BaseHTTPRequestHandler):
             "/listen": self.listen,
             "/forged-calls": self.forged_calls,
             "/sandboxed-frame": self.sandboxed_frame,
+            "/bench": self.bench,
         }
         route = routes.get(path)
         if route is None:
@@ -561,6 +669,22 @@ fetch('ipc://localhost/foo', {
 <iframe sandbox="allow-scripts" srcdoc="{html.escape(frame)}"></iframe>"""
         self.send(200, page("Sandboxed frame", body, ""))
 
+    def bench(self, _, query):
+        settings = {
+            "name": query.get("name", "bench"),
+            "full": query.get("mode", "load") == "full",
+            "calls": int(query.get("calls", "1000")),
+            "parallel": int(query.get("parallel", "1000")),
+            "bytes": int(query.get("bytes", str(10 * 1024 * 1024))),
+            "repeat": int(query.get("repeat", "5")),
+        }
+        # Cross-origin isolated, a page's clock ticks in 20 us steps instead of 1 ms: fine enough
+        # for calls that take a fraction of a millisecond.
+        self.send(200, page("Bench", "<p>Measuring.</p>",
+                            f"const settings = {json.dumps(settings)};\n{BENCH_SCRIPT}"),
+                  headers=[("Cross-Origin-Opener-Policy", "same-origin"),
+                           ("Cross-Origin-Embedder-Policy", "require-corp")])
+
     def take_report(self):
         try:
             report = json.loads(self.body() or b"{}")
@@ -571,6 +695,7 @@ fetch('ipc://localhost/foo', {
         report["host"] = self.headers.get("Host", "")
         report["origin"] = self.headers.get("Origin", "")
         report["userAgent"] = self.headers.get("User-Agent", "")
+        report["received"] = time.monotonic()
         SERVICE.add_report(report)
         self.send(204)
 

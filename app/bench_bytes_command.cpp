@@ -1,0 +1,46 @@
+#include "app/bench_bytes_command.h"
+
+#include <string>
+#include <utility>
+
+#include "bridge/channel.h"
+#include "bridge/command_arguments.h"
+
+namespace marovel {
+
+Result<BenchBytesRequest> readBenchBytesRequest(const InvokeBody& body) {
+  const CommandArguments arguments("bytes", body);
+  // A u32 already bounds the size to 4 GiB before anything is checked against the limit.
+  auto size = arguments.required<std::uint32_t>("size");
+  if (!size) return size.error();
+  if (*size > kMaxBenchBytes) return Error{"size is over " + std::to_string(kMaxBenchBytes)};
+  auto channelId = arguments.required<std::uint32_t>("onBytes", readChannelArgument);
+  if (!channelId) return channelId.error();
+  return BenchBytesRequest{*size, *channelId};
+}
+
+Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue> queue) {
+  Module module;
+  module.name = std::string(kBenchModuleName);
+  module.commands = {"bytes"};
+  module.run = [&platform, queue = std::move(queue)](CommandCall call) {
+    auto request = readBenchBytesRequest(call.body);
+    if (!request) {
+      call.responder.fail(request.error().message);
+      return;
+    }
+    const PageChannel channel(ChannelTarget{&platform, queue, call.viewLabel}, request->channelId);
+    channel.send(RawBytes{std::string(request->size, 'b')});
+    call.responder.respond(InvokeSuccessJson{"null"});
+  };
+  return module;
+}
+
+Result<void> registerBenchModule(Application& app, ShellPlatform& platform) {
+  auto queue = app.sharedState().get<ChannelDataQueue>();
+  if (!queue) return Error{"the bench module needs the channel data queue"};
+  return app.modules().registerModule(makeBenchModule(platform, std::move(queue)),
+                                      app.settings().moduleSettings);
+}
+
+}  // namespace marovel

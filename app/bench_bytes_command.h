@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "app/application.h"
+#include "base/result.h"
+#include "base/shell_platform.h"
+#include "bridge/channel_data_queue.h"
+#include "bridge/invoke_types.h"
+#include "bridge/module_registry.h"
+
+namespace marovel {
+
+// Only a build made for the benchmark has this module: its one command sends a page a block of
+// bytes through a channel, so the benchmark can time a large result the way commands deliver
+// one. The shipped program never registers it.
+inline constexpr std::string_view kBenchModuleName = "bench";
+// The largest block a page may ask for: enough for the benchmark's 10 MB, and a bound on what
+// one call can make the shell allocate.
+inline constexpr std::size_t kMaxBenchBytes = std::size_t{64} * 1024 * 1024;
+
+// What `plugin:bench|bytes` is asked: {"size": bytes, "onBytes": "__CHANNEL__:<id>"}.
+struct BenchBytesRequest {
+  std::size_t size = 0;
+  std::uint32_t channelId = 0;
+};
+
+// Reads the call's arguments; a size over kMaxBenchBytes is refused before anything is made.
+Result<BenchBytesRequest> readBenchBytesRequest(const InvokeBody& body);
+
+// The module; its bytes travel on the page's channel through `queue`, into the view the call
+// came from. The platform must outlive the module.
+Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue> queue);
+
+// Registers the module over the channel data queue the shell modules keep in shared state.
+Result<void> registerBenchModule(Application& app, ShellPlatform& platform);
+
+}  // namespace marovel
