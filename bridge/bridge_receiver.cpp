@@ -70,8 +70,9 @@ void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeReq
   }
   call->request.body = std::move(*body);
   call->request.headers = std::move(request.headers);
-  InvokeResponder responder(
-      [respond = std::move(respond)](InvokeResponse response) { respond(invokeReply(response)); });
+  InvokeResponder responder([respond = std::move(respond)](InvokeResponse response) {
+    respond(invokeReply(std::move(response)));
+  });
   dispatcher_.dispatch(std::move(call->request), CallSource{*windowLabel, viewLabel},
                        std::move(responder));
 }

@@ -229,14 +229,15 @@ SchemeResponse unreadableRequestReply(const std::string& message) {
 
 SchemeResponse viewGoneReply() { return textReply(500, "failed to acquire webview reference"); }
 
-SchemeResponse invokeReply(const InvokeResponse& response) {
-  if (const auto* json = std::get_if<InvokeSuccessJson>(&response)) {
+SchemeResponse invokeReply(InvokeResponse response) {
+  // Results can be large (a channel's whole payload): they move into the reply, never copied.
+  if (auto* json = std::get_if<InvokeSuccessJson>(&response)) {
     return reply(200, {{"Shell-Response", "ok"}, {"Content-Type", std::string(kJson)}},
-                 json->jsonText);
+                 std::move(json->jsonText));
   }
-  if (const auto* bytes = std::get_if<InvokeSuccessBytes>(&response)) {
+  if (auto* bytes = std::get_if<InvokeSuccessBytes>(&response)) {
     return reply(200, {{"Shell-Response", "ok"}, {"Content-Type", std::string(kOctetStream)}},
-                 bytes->bytes);
+                 std::move(bytes->bytes));
   }
   const auto& failure = std::get<InvokeFailure>(response);
   return reply(200, {{"Shell-Response", "error"}, {"Content-Type", std::string(kJson)}},

@@ -34,6 +34,6 @@ SchemeResponse preflightReply();
 SchemeResponse methodNotAllowedReply();
 SchemeResponse unreadableRequestReply(const std::string& message);
 SchemeResponse viewGoneReply();
-SchemeResponse invokeReply(const InvokeResponse& response);
+SchemeResponse invokeReply(InvokeResponse response);
 
 }  // namespace marovel

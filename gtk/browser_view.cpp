@@ -66,17 +66,28 @@ Result<SchemeRequest> toSchemeRequest(const HeldRequest& request) {
   return record;
 }
 
-void finishRequest(WebKitURISchemeRequest* request, const SchemeResponse& reply) {
+// The reply's body is handed to WebKit as it is: a channel's payload can be many megabytes.
+GBytes* bytesTaking(std::string body) {
+  auto owned = std::make_unique<std::string>(std::move(body));
+  const void* data = owned->data();
+  const std::size_t size = owned->size();
+  return g_bytes_new_with_free_func(
+      data, size,
+      [](gpointer text) { std::default_delete<std::string>()(static_cast<std::string*>(text)); },
+      owned.release());
+}
+
+void finishRequest(WebKitURISchemeRequest* request, SchemeResponse reply) {
   if (reply.failedLoad) {
     g_autoptr(GError) error =
         g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was refused");
     webkit_uri_scheme_request_finish_error(request, error);
     return;
   }
-  g_autoptr(GBytes) bytes = g_bytes_new(reply.body.data(), reply.body.size());
+  const auto length = static_cast<gint64>(reply.body.size());
+  g_autoptr(GBytes) bytes = bytesTaking(std::move(reply.body));
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_autoptr(WebKitURISchemeResponse) response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(reply.body.size()));
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, length);
   const char* reason = reply.reason.empty() ? nullptr : reply.reason.c_str();
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), reason);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -284,11 +295,11 @@ void BrowserView::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data
   // already there (every refusal, most calls) goes straight back, without a turn of the loop.
   SchemeResponder respond = [held = std::move(held)](SchemeResponse reply) mutable {
     if (g_main_context_is_owner(g_main_context_default())) {
-      if (held) finishRequest(held.get(), reply);
+      if (held) finishRequest(held.get(), std::move(reply));
       return;
     }
-    runOnUiThread([held = std::move(held), reply = std::move(reply)] {
-      if (held) finishRequest(held.get(), reply);
+    runOnUiThread([held = std::move(held), reply = std::move(reply)]() mutable {
+      if (held) finishRequest(held.get(), std::move(reply));
     });
   };
   const auto* binding = static_cast<const SchemeBinding*>(data);
