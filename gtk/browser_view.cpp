@@ -3,7 +3,9 @@
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
+#include "gtk/context_menu_pruning.h"
 #include "gtk/glib_error.h"
+#include "gtk/key_chord_conversion.h"
 #include "gtk/main_window.h"
 #include "gtk/ui_thread.h"
 #include "window/download_naming.h"
@@ -116,6 +118,9 @@ BrowserView::BrowserView(WindowPlan plan, DragSink drags)
 BrowserView::~BrowserView() {
   recovery_.reset();
   dropTarget_.reset();
+  findBar_.reset();
+  permissions_.reset();
+  notifier_.reset();
   if (view_ != nullptr) {
     g_signal_handlers_disconnect_by_data(view_, this);
     if (plan_.documentEnded) plan_.documentEnded(label());
@@ -141,7 +146,17 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, Win
   if (options.shellFileDropHandling) {
     view->dropTarget_ = std::make_unique<FileDropTarget>(GTK_WIDGET(view->view_), view->drags_);
   }
-  window.setContent(GTK_WIDGET(view->view_));
+  view->content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(view->content_), GTK_WIDGET(view->view_), TRUE, TRUE, 0);
+  gtk_widget_show(GTK_WIDGET(view->view_));
+  view->permissions_ = std::make_unique<PermissionPrompter>(view->view_, view->context_.get(),
+                                                            options.permissionFile);
+  gtk_box_pack_start(GTK_BOX(view->content_), view->permissions_->widget(), FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(view->content_), view->permissions_->widget(), 0);
+  view->notifier_ = std::make_unique<DesktopNotifier>(
+      view->view_, options.applicationName, options.applicationId, view->plan_.defaultIcon);
+  if (options.browserAcceleratorKeys) view->listenForBrowserKeys();
+  window.setContent(view->content_);
   // A driven view waits for its client to say where to go.
   if (!options.automation) webkit_web_view_load_uri(view->view_, options.startAddress.text.c_str());
   if (options.takeFocus) gtk_widget_grab_focus(GTK_WIDGET(view->view_));
@@ -174,12 +189,15 @@ Result<void> BrowserView::makeContext() {
                                                            WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
   }
   context_ = adoptGObject(webkit_web_context_new_with_website_data_manager(manager.get()));
-  if (!options.languages.empty()) {
-    std::vector<const char*> languages;
-    for (const auto& tag : options.languages) languages.push_back(tag.c_str());
-    languages.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(context_.get(), languages.data());
-  }
+  std::vector<const char*> languages;
+  for (const auto& tag : options.languages) languages.push_back(tag.c_str());
+  languages.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context_.get(), languages.data());
+  std::vector<const char*> dictionaries;
+  for (const auto& language : options.spellingLanguages) dictionaries.push_back(language.c_str());
+  dictionaries.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context_.get(), dictionaries.data());
+  webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
   if (options.automation) {
     automation_ = std::make_unique<AutomationHandOver>(context_.get(), *options.automation,
                                                        [this] { return view_; });
@@ -258,8 +276,18 @@ void BrowserView::connectSignals() {
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(onClose), this);
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) -> gboolean {
+                     pruneContextMenu(menu);
+                     return FALSE;  // the engine shows what is left
+                   }),
+                   this);
   g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* view = static_cast<BrowserView*>(self);
+                     view->findBar_.reset();      // nothing is left to find in
+                     view->permissions_.reset();  // nor anybody to answer
+                     view->notifier_.reset();
                      view->view_ = nullptr;
                      if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
                      if (view->drags_) view->drags_(window_events::ViewDestroyed{});
@@ -273,6 +301,79 @@ void BrowserView::connectSignals() {
 void BrowserView::holdZoomAtOneHundredPercent() {
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(onZoomChanged), this);
   g_signal_connect(view_, "event", G_CALLBACK(onPinch), this);
+}
+
+void BrowserView::listenForBrowserKeys() {
+  findBar_ = std::make_unique<FindBar>(
+      view_, [this](const GdkEventKey& event) { return actOnKey(event, KeyTarget::FindField); });
+  gtk_box_pack_end(GTK_BOX(content_), findBar_->widget(), FALSE, FALSE, 0);
+  // The engine hands a key back to the view's own handlers only once the page has let it pass;
+  // the few it takes for itself even then come first.
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(onKeyBeforePage), this);
+  g_signal_connect_after(view_, "key-press-event", G_CALLBACK(onKeyLeftByPage), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(onMouseButton), this);
+}
+
+bool BrowserView::actOnKey(const GdkEventKey& event, KeyTarget target) {
+  if (event.type != GDK_KEY_PRESS) return false;
+  const auto action = browserActionForKey(keyChordFrom(event), target);
+  if (!action) return false;
+  perform(*action);
+  return true;
+}
+
+void BrowserView::perform(BrowserAction action) {
+  if (view_ == nullptr) return;
+  switch (action) {
+    case BrowserAction::OpenFind:
+      if (findBar_) findBar_->open();
+      return;
+    case BrowserAction::FindNext:
+      if (findBar_) findBar_->findNext();
+      return;
+    case BrowserAction::FindPrevious:
+      if (findBar_) findBar_->findPrevious();
+      return;
+    case BrowserAction::CloseFind:
+      if (findBar_) findBar_->close();
+      return;
+    case BrowserAction::Print:
+      return print();
+    case BrowserAction::Reload:
+      return webkit_web_view_reload(view_);
+    case BrowserAction::ReloadBypassingCache:
+      return webkit_web_view_reload_bypass_cache(view_);
+    case BrowserAction::GoBack:
+      if (webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
+      return;
+    case BrowserAction::GoForward:
+      if (webkit_web_view_can_go_forward(view_)) webkit_web_view_go_forward(view_);
+      return;
+  }
+}
+
+void BrowserView::print() {
+  // The desktop's print dialog, as the page's own window.print() brings it up.
+  GObjectPtr<WebKitPrintOperation> operation = adoptGObject(webkit_print_operation_new(view_));
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  webkit_print_operation_run_dialog(operation.get(),
+                                    GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+}
+
+gboolean BrowserView::onKeyBeforePage(GtkWidget*, GdkEventKey* event, gpointer self) {
+  return static_cast<BrowserView*>(self)->actOnKey(*event, KeyTarget::BeforePage) ? TRUE : FALSE;
+}
+
+gboolean BrowserView::onKeyLeftByPage(GtkWidget*, GdkEventKey* event, gpointer self) {
+  return static_cast<BrowserView*>(self)->actOnKey(*event, KeyTarget::Page) ? TRUE : FALSE;
+}
+
+gboolean BrowserView::onMouseButton(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  const auto action = browserActionForMouseButton(event->button);
+  if (!action) return FALSE;
+  static_cast<BrowserView*>(self)->perform(*action);
+  return TRUE;
 }
 
 void BrowserView::evaluateScript(const std::string& script) {

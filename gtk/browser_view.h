@@ -14,9 +14,13 @@
 #include "base/result.h"
 #include "base/scheme_request.h"
 #include "gtk/automation_hand_over.h"
+#include "gtk/desktop_notifier.h"
 #include "gtk/file_drop_target.h"
+#include "gtk/find_bar.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/load_recovery_driver.h"
+#include "gtk/permission_prompter.h"
+#include "window/browser_keys.h"
 #include "window/window_event.h"
 #include "window/window_plan.h"
 
@@ -43,6 +47,8 @@ class BrowserView {
   // Null once the page has closed the view.
   WebKitWebView* webView() const { return view_; }
   void evaluateScript(const std::string& script);
+  // Does what a browser key or mouse button asks of the view.
+  void perform(BrowserAction action);
 
  private:
   // What WebKit keeps a pointer to for each registered scheme.
@@ -58,6 +64,9 @@ class BrowserView {
   void registerScheme(const std::string& scheme, SchemeHandler handler);
   void connectSignals();
   void holdZoomAtOneHundredPercent();
+  void listenForBrowserKeys();
+  bool actOnKey(const GdkEventKey& event, KeyTarget target);
+  void print();
 
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer handler);
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -71,6 +80,9 @@ class BrowserView {
   static gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer);
   static void onZoomChanged(GObject* view, GParamSpec*, gpointer);
   static gboolean onPinch(GtkWidget*, GdkEvent* event, gpointer);
+  static gboolean onKeyBeforePage(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean onKeyLeftByPage(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean onMouseButton(GtkWidget*, GdkEventButton* event, gpointer self);
 
   WindowPlan plan_;
   DragSink drags_;
@@ -78,6 +90,10 @@ class BrowserView {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   WebKitWebView* view_ = nullptr;  // owned by the window it sits in
+  GtkWidget* content_ = nullptr;   // the view and its find bar; owned by the window too
+  std::unique_ptr<FindBar> findBar_;
+  std::unique_ptr<PermissionPrompter> permissions_;
+  std::unique_ptr<DesktopNotifier> notifier_;
   std::vector<std::unique_ptr<SchemeBinding>> schemeBindings_;
   std::unique_ptr<FileDropTarget> dropTarget_;
   std::unique_ptr<LoadRecoveryDriver> recovery_;

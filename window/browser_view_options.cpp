@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "resources/local_origin.h"
+#include "window/language_tags.h"
 
 namespace marovel {
 namespace {
@@ -99,6 +100,8 @@ Result<BrowserViewOptions> resolveBrowserViewOptions(const WindowSettings& windo
 
   BrowserViewOptions options;
   options.label = window.label;
+  options.applicationName = application.applicationName;
+  options.applicationId = application.applicationId;
   options.pageOrigin = pageOriginOf(*startAddress, window.useHttpsScheme);
   options.startAddress = std::move(*startAddress);
   options.userAgent = window.userAgent;
@@ -106,7 +109,12 @@ Result<BrowserViewOptions> resolveBrowserViewOptions(const WindowSettings& windo
   options.browserArguments = std::move(*arguments);
   options.proxy = std::move(proxy);
   options.languages = environment.languageTags;
+  if (options.languages.empty()) options.languages.emplace_back(kFallbackLanguageTag);
+  options.spellingLanguages = spellingLanguagesFromLanguageTags(options.languages);
   options.privateMode = window.incognito;
+  if (options.profileFolder && !options.privateMode) {
+    options.permissionFile = *options.profileFolder / kPermissionFileName;
+  }
   if (application.drivenByAutomation) {
     const SemanticVersion& version = application.package.version;
     options.automation = AutomationIdentity{std::string(application.package.packageName),

@@ -31,11 +31,17 @@ struct AutomationIdentity {
   std::uint64_t patch = 0;
 };
 
+// The file in the profile folder that keeps the user's permission answers.
+inline constexpr std::string_view kPermissionFileName = "site-permissions.json";
+
 // The options a browser view is created with, resolved from its window's settings and the
 // application's. The initialisation scripts, custom schemes, hooks and the preferred colour scheme
 // are not here: the bridge and the window attach them when the view is made.
 struct BrowserViewOptions {
   std::string label;
+  // How the page's notifications name the product, and its identifier, which names its icon.
+  std::string applicationName;
+  std::string applicationId;
   Url startAddress;
   // Origin of the start page; the local application origin allows it to read its replies.
   std::string pageOrigin;
@@ -43,10 +49,17 @@ struct BrowserViewOptions {
   std::optional<std::string> userAgent;
   // Absent: the engine's own default.
   std::optional<std::filesystem::path> profileFolder;
+  // Where the user's answers to the pages' permission requests are kept; absent in private
+  // mode and without a profile folder, when they last only as long as the view.
+  std::optional<std::filesystem::path> permissionFile;
   std::string browserArguments;
   std::optional<ProxyEndpoint> proxy;
   bool autoplayWithoutUserGesture = true;
+  // Never empty: kFallbackLanguageTag when the desktop names no language.
   std::vector<std::string> languages;
+  // The same languages as spelling dictionaries name them ("en_GB"); spelling is checked in
+  // each of them that has a dictionary installed.
+  std::vector<std::string> spellingLanguages;
   bool privateMode = false;
   bool visible = true;
   bool takeFocus = true;

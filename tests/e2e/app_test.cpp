@@ -59,8 +59,13 @@ Result<std::unique_ptr<ChildProcess>> startProgram(std::vector<std::string> envi
 
 Result<std::unique_ptr<ChildProcess>> AppTest::launch(AppLaunch options) {
   auto environment = home_->environment(display());
-  environment.insert(environment.end(), options.extraEnvironment.begin(),
-                     options.extraEnvironment.end());
+  for (const auto& extra : options.extraEnvironment) {
+    // An entry of the same name is replaced: the first one would be the one a program reads.
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(environment,
+                  [&name](const std::string& entry) { return entry.starts_with(name); });
+    environment.push_back(extra);
+  }
   return startProgram(std::move(environment), std::move(options.args), options.program);
 }
 

@@ -38,7 +38,7 @@ struct AppLaunch {
   // The program to start: the test copy unless a test names another.
   std::string program = MAROVEL_E2E_PROGRAM;
   std::vector<std::string> args;
-  // Added to the test home's environment ("NAME=value").
+  // Added to the test home's environment ("NAME=value"), replacing its entry of that name.
   std::vector<std::string> extraEnvironment;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,216 @@ TEST(BrowserViewEngine, DeveloperToolsCannotBeOpened) {
   EXPECT_EQ(std::count(menu.actions.begin(), menu.actions.end(),
                        WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT),
             0);
+}
+
+// The stock actions of the context menu a right click at `point` (in the view) brings up, as
+// the shell leaves it. The menu is seen, not popped up, so that it holds no pointer grab.
+std::vector<WebKitContextMenuAction> contextMenuAt(BridgePage& page, int x, int y) {
+  struct Menu {
+    bool shown = false;
+    std::vector<WebKitContextMenuAction> actions;
+  } menu;
+  WebKitWebView* view = page.webView();
+  const gulong handler = g_signal_connect(
+      view, "context-menu",
+      G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* contextMenu, GdkEvent*,
+                     WebKitHitTestResult*, gpointer data) -> gboolean {
+        auto* seen = static_cast<Menu*>(data);
+        for (GList* item = webkit_context_menu_get_items(contextMenu); item; item = item->next) {
+          seen->actions.push_back(
+              webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)));
+        }
+        seen->shown = true;
+        return TRUE;
+      }),
+      &menu);
+  const e2e::Point at = rootPoint(GTK_WIDGET(view), x, y);
+  EXPECT_OK(xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "3"}));
+  page.waitFor([&] { return menu.shown; }, "the context menu");
+  g_signal_handler_disconnect(view, handler);
+  return menu.actions;
+}
+
+TEST(BrowserViewEngine, LinkAndImageMenusOfferNoNewWindowButKeepTheirCopyEntries) {
+  BridgePage page({});
+  // A 1x1 PNG, stretched so that a click finds it.
+  page.load(
+      R"(<body style="margin: 0">
+    <a href="/elsewhere" style="display: block; height: 100px; font-size: 60px">a link</a>
+    <img style="display: block; width: 100px; height: 100px" src="data:image/png;base64,)"
+      R"(iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M/wHwAEBgIApD5fRAAAAABJRU5ErkJggg==">
+    <p style="font-size: 30px">Some text to select.</p></body>)");
+  focusWindow(page);
+  using Actions = std::vector<WebKitContextMenuAction>;
+  auto has = [](const Actions& actions, WebKitContextMenuAction action) {
+    return std::find(actions.begin(), actions.end(), action) != actions.end();
+  };
+  const Actions link = contextMenuAt(page, 30, 50);
+  EXPECT_TRUE(has(link, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK));
+  EXPECT_TRUE(has(link, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD));
+  EXPECT_FALSE(has(link, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW));
+
+  const Actions image = contextMenuAt(page, 50, 150);
+  EXPECT_TRUE(has(image, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD));
+  EXPECT_TRUE(has(image, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD));
+  EXPECT_FALSE(has(image, WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW));
+
+  // No menu starts or ends with a separator, or holds two in a row.
+  for (const Actions& menu : {link, image}) {
+    ASSERT_FALSE(menu.empty());
+    EXPECT_NE(menu.front(), WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION);
+    EXPECT_NE(menu.back(), WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION);
+    EXPECT_EQ(std::adjacent_find(menu.begin(), menu.end(),
+                                 [](auto a, auto b) {
+                                   return a == WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION && a == b;
+                                 }),
+              menu.end());
+  }
+}
+
+// The widget named `name` in the tree under `widget`, or null.
+GtkWidget* widgetNamed(GtkWidget* widget, const char* name) {
+  if (g_strcmp0(gtk_widget_get_name(widget), name) == 0) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* child = children; child != nullptr; child = child->next) {
+    if (GtkWidget* found = widgetNamed(GTK_WIDGET(child->data), name)) return found;
+  }
+  return nullptr;
+}
+
+GtkWidget* windowWidget(BridgePage& page, const char* name) {
+  return widgetNamed(GTK_WIDGET(page.window().gtkWindow()), name);
+}
+
+bool findBarShown(BridgePage& page) {
+  GtkWidget* bar = windowWidget(page, "find-bar");
+  return bar != nullptr && gtk_widget_is_visible(bar);
+}
+
+std::string findCount(BridgePage& page) {
+  GtkWidget* count = windowWidget(page, "find-count");
+  return count != nullptr ? gtk_label_get_text(GTK_LABEL(count)) : "<no count>";
+}
+
+// The window as the screen shows it, left as `<name>.png` for people to look at.
+void saveWindowPicture(BridgePage& page, const std::string& name) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const char* build = std::getenv("MAROVEL_BINARY_DIR");
+  const std::filesystem::path folder = std::filesystem::path(build != nullptr ? build : ".") /
+                                       "test-output" /
+                                       (std::string(test->test_suite_name()) + "." + test->name());
+  std::filesystem::create_directories(folder);
+  GtkWidget* window = GTK_WIDGET(page.window().gtkWindow());
+  const e2e::Point origin = rootPoint(window, 0, 0);
+  auto screen = e2e::XQueries::connect(std::getenv("DISPLAY"));
+  ASSERT_OK(screen);
+  auto picture = (*screen)->capture({origin.x, origin.y, gtk_widget_get_allocated_width(window),
+                                     gtk_widget_get_allocated_height(window)});
+  ASSERT_OK(picture);
+  ASSERT_OK(e2e::writeArgbAsPng(*picture, folder / (name + ".png")));
+}
+
+// Three matches of "ship" in three cases, each in a paragraph of its own, and a report of
+// every key the page sees.
+constexpr char kFindPage[] = R"(<body style="font-size: 40px">
+<p id="first">Ship</p><p id="second">the ship</p><p id="third">SHIP ahoy</p>
+<script>
+  addEventListener('keydown', (e) => window.ipc.postMessage('key:' + (e.ctrlKey ? 'C-' : '') + e.key));
+</script></body>)";
+
+Result<json> selectedParagraph(BridgePage& page) {
+  return page.run(R"(
+    const selection = getSelection();
+    if (selection.rangeCount === 0 || selection.isCollapsed) return null;
+    return [selection.anchorNode.parentElement.id, selection.toString()];)");
+}
+
+TEST(BrowserViewEngine, TheFindBarCountsStepsAroundAndGivesTheKeyboardBack) {
+  BridgePage page({});
+  page.load(kFindPage);
+  focusWindow(page);
+  ASSERT_FALSE(findBarShown(page));
+
+  ASSERT_OK(xdotool({"key", "--clearmodifiers", "ctrl+f"}));
+  ASSERT_TRUE(page.waitFor([&] { return findBarShown(page); }, "the find bar"));
+  GtkWidget* field = windowWidget(page, "find-field");
+  ASSERT_TRUE(page.waitFor([&] { return gtk_widget_has_focus(field) != FALSE; },
+                           "the search field to have the keyboard"));
+  ASSERT_OK(xdotool({"type", "--delay", "20", "sHiP"}));
+  ASSERT_TRUE(page.waitFor([&] { return findCount(page) == "1 of 3"; }, "\"1 of 3\""))
+      << findCount(page);
+  EXPECT_EQ(*selectedParagraph(page), json({"first", "Ship"}));
+  saveWindowPicture(page, "find-bar");
+
+  struct Step {
+    const char* keys;
+    const char* count;
+    const char* paragraph;
+    const char* text;
+  };
+  const Step steps[] = {
+      {"Return", "2 of 3", "second", "ship"}, {"Return", "3 of 3", "third", "SHIP"},
+      {"Return", "1 of 3", "first", "Ship"},  {"shift+Return", "3 of 3", "third", "SHIP"},
+      {"F3", "1 of 3", "first", "Ship"},      {"shift+F3", "3 of 3", "third", "SHIP"},
+      {"ctrl+g", "1 of 3", "first", "Ship"},  {"ctrl+shift+g", "3 of 3", "third", "SHIP"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.keys);
+    ASSERT_OK(xdotool({"key", "--clearmodifiers", step.keys}));
+    ASSERT_TRUE(page.waitFor([&] { return findCount(page) == step.count; }, step.count))
+        << findCount(page);
+    const json expected = {step.paragraph, step.text};
+    EXPECT_TRUE(page.waitFor([&] { return *selectedParagraph(page) == expected; },
+                             std::string("the match in ") + step.paragraph))
+        << selectedParagraph(page)->dump();
+  }
+
+  ASSERT_OK(xdotool({"key", "--clearmodifiers", "Escape"}));
+  ASSERT_TRUE(page.waitFor([&] { return !findBarShown(page); }, "the find bar to close"));
+  // The page has the keyboard again: the next key reaches it.
+  const std::size_t sentinels = reportsOf(page, "key:x");
+  ASSERT_OK(xdotool({"key", "--clearmodifiers", "x"}));
+  EXPECT_TRUE(waitForReport(page, "key:x", sentinels + 1));
+  EXPECT_EQ(reportsOf(page, "key:Escape"), 0u) << "Escape was the find bar's";
+}
+
+TEST(BrowserViewEngine, APageThatTakesCtrlFKeepsIt) {
+  BridgePage page({});
+  page.load(R"(<body><p>ship</p><script>
+    addEventListener('keydown', (e) => {
+      if (e.ctrlKey && e.key === 'f') { e.preventDefault(); window.ipc.postMessage('own-find'); }
+      if (e.key === 'x') window.ipc.postMessage('key:x');
+    });
+  </script></body>)");
+  focusWindow(page);
+  ASSERT_OK(xdotool({"key", "--clearmodifiers", "ctrl+f", "x"}));
+  ASSERT_TRUE(waitForReport(page, "own-find"));
+  // By the time the key after it arrives, the engine is done with Ctrl+F.
+  ASSERT_TRUE(waitForReport(page, "key:x"));
+  EXPECT_FALSE(findBarShown(page));
+}
+
+TEST(BrowserViewEngine, AMisspeltWordIsMarkedAndItsMenuOffersSuggestions) {
+  BridgePage page({});
+  page.load(R"(<body style="margin: 0">
+    <textarea id="note" style="width: 600px; height: 120px; font-size: 40px"></textarea></body>)");
+  focusWindow(page);
+  WebKitWebView* view = page.webView();
+  const e2e::Point field = rootPoint(GTK_WIDGET(view), 300, 60);
+  ASSERT_OK(xdotool({"mousemove", std::to_string(field.x), std::to_string(field.y), "click", "1"}));
+  ASSERT_TRUE(page.waitFor([&] { return *page.run("return document.activeElement.id;") == "note"; },
+                           "the text field to have the keyboard"));
+  // The checker looks at a word once the caret has left it.
+  ASSERT_OK(xdotool({"type", "--delay", "20", "wnat cargo "}));
+  ASSERT_TRUE(page.waitFor([&] { return *page.run("return note.value;") == "wnat cargo "; },
+                           "the typed text"));
+  const auto menu = contextMenuAt(page, 40, 40);
+  saveWindowPicture(page, "misspelt-word");
+  EXPECT_NE(std::find(menu.begin(), menu.end(), WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS),
+            menu.end());
+  EXPECT_NE(std::find(menu.begin(), menu.end(), WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING),
+            menu.end());
 }
 
 TEST(BrowserViewEngine, ChildFramesGetARefusingWindowIpcAndNoneOfTheBridge) {

@@ -41,7 +41,8 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
 
 using BrowserViewTest = AppTest;
 
-TEST_F(BrowserViewTest, FirstRequestIsGetLoginAndEveryRequestCarriesTheShellUserAgent) {
+// The test home runs under LANG=C.UTF-8, which names no language.
+TEST_F(BrowserViewTest, FirstRequestIsGetLoginAndEveryRequestCarriesTheShellUserAgentAndLanguage) {
   ASSERT_OK(service().steerLoginTo("/check?name=user-agent"));
   auto app = launch();
   ASSERT_OK(app);
@@ -58,6 +59,7 @@ TEST_F(BrowserViewTest, FirstRequestIsGetLoginAndEveryRequestCarriesTheShellUser
   for (const auto& request : *requests) {
     SCOPED_TRACE(request.dump());
     EXPECT_EQ(request["userAgent"], kUserAgent);
+    EXPECT_EQ(request["acceptLanguage"], "en-US");
   }
 }
 

@@ -57,7 +57,7 @@ class StandInService {
   // Pages waiting on GET /await?name=<name> go on.
   Result<void> release(std::string_view name);
   // Every request a page made, oldest first: {"method", "target", "host", "userAgent",
-  // "cookie", "origin"}.
+  // "cookie", "origin", "acceptLanguage", "cacheControl"}.
   Result<nlohmann::json> requests();
   // What the stand-in logged, for failure messages.
   std::string log() const;

@@ -17,6 +17,17 @@ Pages (what the program's browser view loads):
   GET  /check              reports `name` (default "check"): cookies, local storage, user agent,
                            prefers-color-scheme and the page's origin
   GET  /go?to=URL          reports "go", then navigates to URL (for example on the other origin)
+  GET  /ask?name=N&next=URL  reports "N-ready" with Notification.permission, the permission
+                           query's state and the page's height; shows a page-filling button
+                           whose click asks for notification permission; reports "N-resized"
+                           when the page gets shorter (a strip above it), then N with the answer
+                           ({"result", "permission", "query"}), then goes on to `next`. With
+                           notify=TITLE&body=TEXT, a granted page then shows that notification,
+                           reports "N-shown" when it is shown and "N-clicked" on its click
+  GET  /step?name=N&next=URL  reports N each time the page is shown, with how it came
+                           ({"navigation": "navigate"|"reload"|"back_forward", "persisted"});
+                           with `next`, the page is one link there (a click is a user's step,
+                           which the history keeps)
   GET  /download-link      reports "download-link", then follows a link to the attachment
   GET  /download/report.txt  an attachment (Content-Disposition: attachment)
   GET  /export-link        reports "export-link", then follows a link to the export
@@ -324,6 +335,8 @@ class Handler(BaseHTTPRequestHandler):
                 "userAgent": self.headers.get("User-Agent", ""),
                 "cookie": self.headers.get("Cookie", ""),
                 "origin": self.headers.get("Origin", ""),
+                "acceptLanguage": self.headers.get("Accept-Language", ""),
+                "cacheControl": self.headers.get("Cache-Control", ""),
             })
 
     # -- dispatch -------------------------------------------------------------
@@ -339,6 +352,8 @@ class Handler(BaseHTTPRequestHandler):
             "/storage": self.storage,
             "/check": self.check,
             "/go": self.go,
+            "/step": self.step,
+            "/ask": self.ask,
             "/download-link": self.download_link,
             "/download/" + DOWNLOAD_NAME: self.download,
             "/export-link": self.export_link,
@@ -420,6 +435,51 @@ report({js_string(name)}, pageState());"""
         target = query.get("to", "/welcome")
         script = f"""report('go', pageState()).then(() => location.assign({js_string(target)}));"""
         self.send(200, page("Go", "<p>Leaving.</p>", script))
+
+    def ask(self, _, query):
+        name = query.get("name", "ask")
+        target = query.get("next", "")
+        title = query.get("notify", "")
+        note_body = query.get("body", "")
+        body = """<button id="ask" style="position: fixed; inset: 0; width: 100%; height: 100%">
+Ask for notifications</button>"""
+        script = f"""
+const name = {js_string(name)};
+const state = async () => ({{
+  permission: Notification.permission,
+  query: (await navigator.permissions.query({{name: 'notifications'}})).state,
+  height: innerHeight,
+}});
+const firstHeight = innerHeight;
+addEventListener('resize', () => {{
+  if (innerHeight < firstHeight) report(name + '-resized', {{height: innerHeight}});
+}});
+state().then((s) => report(name + '-ready', s));
+document.getElementById('ask').addEventListener('click', async () => {{
+  const result = await Notification.requestPermission();
+  await report(name, Object.assign({{result: result}}, await state()));
+  if ({js_string(title)} && result === 'granted') {{
+    const note = new Notification({js_string(title)}, {{body: {js_string(note_body)}}});
+    note.onshow = () => report(name + '-shown', {{}});
+    note.onclick = () => report(name + '-clicked', {{}});
+    window.note = note;
+  }}
+  if ({js_string(target)}) location.assign({js_string(target)});
+}});"""
+        self.send(200, page("Ask", body, script))
+
+    def step(self, _, query):
+        name = query.get("name", "step")
+        target = query.get("next", "")
+        body = f"<h1>{html.escape(name)}</h1>"
+        if target:
+            body = (f'<a href="{html.escape(target)}" style="position: fixed; inset: 0; '
+                    f'font-size: 40px">{html.escape(name)}: on to the next step</a>')
+        script = f"""addEventListener('pageshow', (event) => {{
+  const navigation = performance.getEntriesByType('navigation')[0].type;
+  report({js_string(name)}, {{navigation: navigation, persisted: event.persisted}});
+}});"""
+        self.send(200, page("Step", body, script))
 
     def download_link(self, *_):
         body = f'<a id="file" href="/download/{DOWNLOAD_NAME}">Voyage report</a>'

@@ -382,11 +382,11 @@ Result<void> pressKeys(const std::string& display, const std::string& keys) {
   return success();
 }
 
-Result<void> clickAt(const std::string& display, Point point) {
-  auto ran = runTool(
-      "xdotool",
-      {"mousemove", "--sync", std::to_string(point.x), std::to_string(point.y), "click", "1"},
-      inheritedEnvironment({"DISPLAY=" + display}), kDefaultWait);
+Result<void> clickAt(const std::string& display, Point point, int button) {
+  auto ran = runTool("xdotool",
+                     {"mousemove", "--sync", std::to_string(point.x), std::to_string(point.y),
+                      "click", std::to_string(button)},
+                     inheritedEnvironment({"DISPLAY=" + display}), kDefaultWait);
   if (!ran) return ran.error();
   return success();
 }

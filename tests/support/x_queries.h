@@ -128,6 +128,7 @@ class XQueries {
 
 // Input as a user gives it, through xdotool on `display`.
 Result<void> pressKeys(const std::string& display, const std::string& keys);
-Result<void> clickAt(const std::string& display, Point point);
+// Button 1 is the primary button; 8 and 9 are the back and forward buttons of many mice.
+Result<void> clickAt(const std::string& display, Point point, int button = 1);
 
 }  // namespace marovel::e2e

@@ -40,6 +40,10 @@ TEST(BrowserViewOptions, ShippedMainViewOpensTheLoginPageWithItsOwnProfile) {
   EXPECT_FALSE(options->proxy);
   EXPECT_TRUE(options->autoplayWithoutUserGesture);
   EXPECT_EQ(options->languages, (std::vector<std::string>{"en-GB", "en"}));
+  EXPECT_EQ(options->spellingLanguages, (std::vector<std::string>{"en_GB", "en"}));
+  EXPECT_EQ(options->permissionFile, *options->profileFolder / "site-permissions.json");
+  EXPECT_EQ(options->applicationName, "Marovel Pelto");
+  EXPECT_EQ(options->applicationId, "com.marovelpelto.desktop");
   EXPECT_FALSE(options->privateMode);
   EXPECT_TRUE(options->visible);
   EXPECT_TRUE(options->takeFocus);
@@ -77,9 +81,12 @@ TEST(BrowserViewOptions, WindowSettingsReachTheView) {
   auto options = resolveBrowserViewOptions(window, settings, UserEnvironment{});
   ASSERT_TRUE(options.ok()) << options.error().message;
   EXPECT_EQ(options->label, "tools");
+  EXPECT_EQ(options->languages, std::vector<std::string>{"en-US"}) << "a desktop naming none";
+  EXPECT_EQ(options->spellingLanguages, std::vector<std::string>{"en_US"});
   EXPECT_FALSE(options->developerTools) << "no setting turns developer tools on in this build";
   EXPECT_FALSE(options->scriptingEnabled);
   EXPECT_TRUE(options->privateMode);
+  EXPECT_EQ(options->permissionFile, std::nullopt) << "private answers are kept in memory only";
   EXPECT_FALSE(options->takeFocus);
   EXPECT_FALSE(options->shellFileDropHandling);
   EXPECT_TRUE(options->zoomHotkeysEnabled);
@@ -292,9 +299,14 @@ TEST(LanguageTags, FromLocaleNames) {
       {{"en_GB.UTF-8", "en_GB", "en.UTF-8", "en", "C.UTF-8", "C"}, {"en-GB", "en"}},
       {{"fi_FI.utf8@euro", "fi_FI", "fi"}, {"fi-FI", "fi"}},
       {{"sr_RS@latin", "sr"}, {"sr-RS", "sr"}},
-      {{"C"}, {}},
-      {{"POSIX"}, {}},
-      {{}, {}},
+      {{"C"}, {"en-US"}},
+      {{"C.UTF-8", "C"}, {"en-US"}},
+      {{"POSIX"}, {"en-US"}},
+      {{}, {"en-US"}},
+      {{"de_DE", "C"}, {"de-DE"}},
+      // Names that make no language tag are left out, not passed on as one.
+      {{"", "_", "en__GB", "1a_FI", "de_DE;q=1", "toolongsubtag", "fi"}, {"fi"}},
+      {{"en_GB-", "-en"}, {"en-US"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.localeNames.empty() ? "<none>" : c.localeNames.front());

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/rgba_image.h"
+#include "gtk/gobject_ptr.h"
+
+namespace marovel {
+
+// Shows a view's page notifications through the desktop's notification service on the session
+// bus, with the product's name and icon. A click on one brings the window forward and reaches
+// the page's onclick; a notification the page closes goes from the desktop too, and one the
+// desktop closes is closed for the page.
+class DesktopNotifier {
+ public:
+  DesktopNotifier(WebKitWebView* view, std::string applicationName, std::string applicationId,
+                  std::optional<RgbaImage> icon);
+  ~DesktopNotifier();
+  DesktopNotifier(const DesktopNotifier&) = delete;
+  DesktopNotifier& operator=(const DesktopNotifier&) = delete;
+
+ private:
+  struct Shown {
+    GObjectPtr<WebKitNotification> notification;
+    SignalConnection closedByPage;
+  };
+
+  GDBusConnection* bus();
+  bool show(WebKitNotification* notification);
+  void shown(GObjectPtr<WebKitNotification> notification, std::uint32_t id);
+  void clicked(std::uint32_t id, const char* action);
+  void closedByDesktop(std::uint32_t id);
+  void closeOnDesktop(WebKitNotification* notification);
+  GVariant* hints() const;
+
+  static gboolean onShow(WebKitWebView*, WebKitNotification* notification, gpointer self);
+  static void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                       const gchar* name, GVariant* parameters, gpointer self);
+
+  WebKitWebView* view_;  // weak: cleared when the view goes
+  std::string applicationName_;
+  std::string applicationId_;
+  std::optional<RgbaImage> icon_;
+  GObjectPtr<GDBusConnection> bus_;
+  bool busTried_ = false;
+  guint subscription_ = 0;
+  GObjectPtr<GCancellable> cancellable_;
+  std::map<std::uint32_t, Shown> shown_;
+};
+
+}  // namespace marovel

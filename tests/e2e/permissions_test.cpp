@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/app_test.h"
+#include "tests/support/loopback_http.h"
+
+namespace marovel::e2e {
+namespace {
+
+// Permission bits of `file`, or -1 when it is no regular file.
+int fileMode(const std::filesystem::path& file) {
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<int>(status.st_mode & 07777);
+}
+
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class PermissionsTest : public AppTest {
+ protected:
+  std::filesystem::path answersFile() { return home().profileDir() / "site-permissions.json"; }
+
+  // Clicks the page-filling button of the stand-in's /ask page `name`, waits for the strip
+  // that asks, and answers it with `keys` (Alt and the answer's underlined letter).
+  void askAndAnswer(ChildProcess& app, WindowId window, const std::string& name,
+                    const std::string& keys, const std::string& screenshotName) {
+    ASSERT_OK(service().waitForReport(name + "-ready")) << diagnostics(app);
+    auto client = x().clientGeometry(window);
+    ASSERT_TRUE(client);
+    ASSERT_OK(clickAt(display(), {client->x + client->width / 2, client->y + client->height / 2}));
+    ASSERT_OK(service().waitForReport(name + "-resized")) << "no strip above the page\n"
+                                                          << diagnostics(app);
+    if (!screenshotName.empty()) {
+      EXPECT_OK(screenshot(window, screenshotName));
+    }
+    ASSERT_OK(pressKeys(display(), keys));
+  }
+};
+
+TEST_F(PermissionsTest, AnswersAreAskedPerOriginKeptInAPrivateFileAndAppliedAfterARestart) {
+  const std::string other = service().otherOriginUrl("/ask?name=other");
+  ASSERT_OK(service().steerLoginTo("/ask?name=desk&next=" + encodeQueryValue(other)));
+  {
+    auto app = launch();
+    ASSERT_OK(app);
+    auto window = mainWindow(**app);
+    ASSERT_OK(window);
+    auto ready = service().waitForReport("desk-ready");
+    ASSERT_OK(ready) << diagnostics(**app);
+    EXPECT_EQ((*ready)["data"]["permission"], "default");
+    EXPECT_EQ((*ready)["data"]["query"], "prompt");
+
+    ASSERT_NO_FATAL_FAILURE(askAndAnswer(**app, *window, "desk", "alt+a", "permission-strip"));
+    auto allowed = service().waitForReport("desk");
+    ASSERT_OK(allowed) << diagnostics(**app);
+    EXPECT_EQ((*allowed)["data"]["result"], "granted");
+    EXPECT_EQ((*allowed)["data"]["permission"], "granted");
+    EXPECT_EQ((*allowed)["data"]["query"], "granted");
+
+    // Another origin is asked on its own, whatever the first one was told.
+    ASSERT_NO_FATAL_FAILURE(askAndAnswer(**app, *window, "other", "alt+b", ""));
+    auto blocked = service().waitForReport("other");
+    ASSERT_OK(blocked) << diagnostics(**app);
+    EXPECT_EQ((*blocked)["data"]["result"], "denied");
+    EXPECT_EQ((*blocked)["data"]["permission"], "denied");
+    EXPECT_EQ((*blocked)["data"]["query"], "denied");
+    auto status = closeAndWait(**app, *window);
+    ASSERT_OK(status);
+    EXPECT_TRUE(status->exitedWith(0)) << status->describe();
+  }
+  EXPECT_EQ(fileMode(answersFile()), 0600);
+  const std::string kept = readFile(answersFile());
+  EXPECT_NE(kept.find(service().url("")), std::string::npos) << kept;
+  EXPECT_NE(kept.find(service().otherOriginUrl("")), std::string::npos) << kept;
+
+  // A write cut short leaves its temporary file beside the answers, which stay whole.
+  { std::ofstream(answersFile().string() + ".K3F9QZ") << R"({"version": 1, "answers": [{"ori)"; }
+
+  ASSERT_OK(
+      service().steerLoginTo("/ask?name=desk-again&next=" +
+                             encodeQueryValue(service().otherOriginUrl("/ask?name=other-again"))));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  auto desk = service().waitForReport("desk-again-ready");
+  ASSERT_OK(desk) << diagnostics(**app);
+  EXPECT_EQ((*desk)["data"]["permission"], "granted");
+  EXPECT_EQ((*desk)["data"]["query"], "granted");
+  // Asking again is answered at once, with no strip.
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  ASSERT_OK(clickAt(display(), {client->x + client->width / 2, client->y + client->height / 2}));
+  auto again = service().waitForReport("desk-again");
+  ASSERT_OK(again) << diagnostics(**app);
+  EXPECT_EQ((*again)["data"]["result"], "granted");
+  // A blocked origin learns of its answer only when it asks, as the engine keeps a refusal
+  // from being read by a page that never asked; it is then refused with no strip.
+  auto blocked = service().waitForReport("other-again-ready");
+  ASSERT_OK(blocked) << diagnostics(**app);
+  EXPECT_NE((*blocked)["data"]["permission"], "granted");
+  ASSERT_OK(clickAt(display(), {client->x + client->width / 2, client->y + client->height / 2}));
+  auto refused = service().waitForReport("other-again");
+  ASSERT_OK(refused) << diagnostics(**app);
+  EXPECT_EQ((*refused)["data"]["result"], "denied");
+  EXPECT_EQ((*refused)["data"]["permission"], "denied");
+  EXPECT_EQ((*refused)["data"]["query"], "denied");
+  EXPECT_EQ((*refused)["data"]["height"], (*blocked)["data"]["height"]) << "a strip was shown";
+  EXPECT_OK(closeAndWait(**app, *window));
+}
+
+// A private session bus with a recording notification service on it, for one test.
+class NotificationBus {
+ public:
+  Result<void> start(const std::filesystem::path& folder) {
+    address_ = "unix:path=" + (folder / "session-bus").string();
+    auto daemon = startTool(
+        "dbus-daemon", {"--session", "--nofork", "--address=" + address_, "--print-address=1"});
+    if (!daemon) return daemon.error();
+    daemon_ = std::move(daemon).value();
+    if (auto line = daemon_->waitForOutputLine("unix:", kDefaultWait); !line) return line.error();
+    const char* source = std::getenv("MAROVEL_SOURCE_DIR");
+    auto server = startTool("/usr/bin/python3", {std::string(source != nullptr ? source : ".") +
+                                                 "/tests/support/notification_server.py"});
+    if (!server) return server.error();
+    server_ = std::move(server).value();
+    if (auto ready = server_->waitForOutputLine(R"({"call": "ready"})", kDefaultWait); !ready) {
+      return Error{ready.error().message + "\n" + server_->standardError()};
+    }
+    return success();
+  }
+
+  const std::string& address() const { return address_; }
+
+  // The first Notify the service was asked, once it came.
+  Result<nlohmann::json> waitForNotify() {
+    auto line = server_->waitForOutputLine(R"({"call": "Notify")", kDefaultWait);
+    if (!line) return Error{line.error().message + "\n" + server_->standardError()};
+    return nlohmann::json::parse(*line);
+  }
+
+  // The service reports a click on notification `id`, as the desktop does.
+  Result<void> click(std::uint32_t id) {
+    auto ran =
+        runTool("gdbus",
+                {"call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
+                 "/org/freedesktop/Notifications", "--method", "test.NotificationServer.Click",
+                 std::to_string(id), "default"},
+                inheritedEnvironment({"DBUS_SESSION_BUS_ADDRESS=" + address_}), kDefaultWait);
+    if (!ran) return ran.error();
+    return success();
+  }
+
+ private:
+  Result<std::unique_ptr<ChildProcess>> startTool(const std::string& program,
+                                                  std::vector<std::string> args) {
+    SpawnOptions options;
+    options.args = std::move(args);
+    options.environment = inheritedEnvironment({"DBUS_SESSION_BUS_ADDRESS=" + address_});
+    return ChildProcess::spawn(program, std::move(options));
+  }
+
+  std::string address_;
+  std::unique_ptr<ChildProcess> daemon_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+TEST_F(PermissionsTest, AnAllowedPagesNotificationReachesTheDesktopAndItsClickThePage) {
+  NotificationBus bus;
+  ASSERT_OK(bus.start(home().root()));
+  ASSERT_OK(service().steerLoginTo(
+      "/ask?name=note&notify=" + encodeQueryValue("Fixture <b>confirmed</b>") +
+      "&body=" + encodeQueryValue("MV Aino & co, laycan 12-14")));
+  AppLaunch options;
+  options.extraEnvironment = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
+  auto app = launch(options);
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(**app, *window, "note", "alt+a", ""));
+  auto notify = bus.waitForNotify();
+  ASSERT_OK(notify) << diagnostics(**app);
+  EXPECT_EQ((*notify)["appName"], kAppTitle);
+  EXPECT_EQ((*notify)["appIcon"], kApplicationId);
+  EXPECT_EQ((*notify)["desktopEntry"], kApplicationId);
+  EXPECT_EQ((*notify)["summary"], "Fixture <b>confirmed</b>");
+  EXPECT_EQ((*notify)["body"], "MV Aino &amp; co, laycan 12-14");
+  EXPECT_EQ((*notify)["actions"][0], "default");
+  ASSERT_TRUE((*notify)["image"].is_object()) << "the product's icon goes along";
+  EXPECT_GT((*notify)["image"]["width"].get<int>(), 0);
+  ASSERT_OK(service().waitForReport("note-shown")) << diagnostics(**app);
+
+  // Clicking it brings the window forward from wherever it was and tells the page.
+  ASSERT_OK(runTool("xdotool", {"windowminimize", std::to_string(*window)},
+                    inheritedEnvironment({"DISPLAY=" + display()}), kDefaultWait));
+  auto hidden = [&] {
+    auto states = x().windowStates(*window);
+    return std::find(states.begin(), states.end(), "_NET_WM_STATE_HIDDEN") != states.end();
+  };
+  ASSERT_TRUE(x().waitUntil(hidden)) << "the window did not go";
+  ASSERT_OK(bus.click((*notify)["id"].get<std::uint32_t>()));
+  ASSERT_OK(service().waitForReport("note-clicked")) << diagnostics(**app);
+  EXPECT_TRUE(x().waitUntil([&] { return !hidden() && x().activeWindow() == *window; }))
+      << "the window was not brought forward";
+  EXPECT_OK(closeAndWait(**app, *window));
+}
+
+}  // namespace
+}  // namespace marovel::e2e

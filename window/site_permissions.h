@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+
+namespace marovel {
+
+// What a page may ask the user for.
+enum class SitePermission {
+  Notifications,
+  Geolocation,
+  Camera,
+  Microphone,
+  DeviceInfo,  // the names of cameras and microphones
+  ClipboardRead,
+  PointerLock,
+};
+
+// The name the permission has in the store and in the page's permission queries
+// ("notifications", "geolocation", "camera", "microphone", "device-info", "clipboard-read",
+// "pointer-lock").
+std::string_view sitePermissionName(SitePermission permission);
+std::optional<SitePermission> sitePermissionNamed(std::string_view name);
+
+enum class SiteAnswer { Allow, Block };
+
+// What the view does with a page's request.
+enum class RequestDecision { Allow, Block, Ask };
+
+// What the page's permission queries report.
+enum class PermissionState { Granted, Denied, Prompt };
+
+// The user's answers, per origin ("https://host[:port]") and permission.
+class SitePermissionStore {
+ public:
+  // The store's file holds no more than this; a longer one is not read.
+  static constexpr std::size_t kMaxTextSize = 256 * 1024;
+  static constexpr std::size_t kMaxAnswers = 2048;
+
+  // Reads the store's text. An empty text is an empty store; anything else that is not the
+  // store's form, or is larger than its limits, is an error that says why.
+  static Result<SitePermissionStore> fromText(std::string_view text);
+  std::string toText() const;
+
+  std::optional<SiteAnswer> answer(const std::string& origin, SitePermission permission) const;
+  // Remembers `answer` for each of `permissions`. False, remembering nothing, when `origin` is
+  // no web origin or the store is full.
+  bool remember(const std::string& origin, const std::vector<SitePermission>& permissions,
+                SiteAnswer answer);
+
+  // A request for all of `permissions` at once (a camera and a microphone, say): blocked when
+  // any of them was blocked, allowed when every one was allowed, asked otherwise.
+  RequestDecision decide(const std::string& origin,
+                         const std::vector<SitePermission>& permissions) const;
+  PermissionState state(const std::string& origin, SitePermission permission) const;
+
+  // Every origin that gave `answer` for `permission`.
+  std::vector<std::string> originsAnswering(SitePermission permission, SiteAnswer answer) const;
+
+  std::size_t size() const { return answers_.size(); }
+
+ private:
+  std::map<std::pair<std::string, SitePermission>, SiteAnswer> answers_;
+};
+
+// Whether `origin` is a web origin as the store keeps it: "http(s)://host[:port]", nothing else.
+bool isStorableOrigin(std::string_view origin);
+
+// The prompt's words: "http://127.0.0.1:8080 wants to show notifications".
+std::string permissionPromptText(const std::string& origin,
+                                 const std::vector<SitePermission>& permissions);
+
+}  // namespace marovel
