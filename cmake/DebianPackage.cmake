@@ -43,6 +43,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_NAME "${MAROVEL_PACKAGE_NAME}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "web")
+# Spelling is checked in the user's languages; a dictionary for at least English comes with it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # dpkg-shlibdeps reads the stripped program and names the packages of the libraries it loads.

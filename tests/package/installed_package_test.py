@@ -180,6 +180,7 @@ class PackageContentsTest(unittest.TestCase):
         self.assertEqual(fields.get("Version"), cache_value("CMAKE_PROJECT_VERSION"))
         self.assertEqual(fields.get("Architecture"), architecture)
         self.assertEqual(fields.get("Section"), "web")
+        self.assertEqual(fields.get("Recommends"), "hunspell-en-us")
         self.assertEqual(fields.get("Priority"), "optional")
         self.assertEqual(fields.get("Maintainer"), "Marovel Labs <desk@marovelpelto.com>")
         self.assertEqual(fields.get("Homepage"), "https://desk.marovelpelto.com/")
