@@ -1,15 +1,9 @@
 #include "window/desktop_notification.h"
 
+#include "window/utf8_prefix.h"
+
 namespace marovel {
 namespace {
-
-// The longest start of `text` of at most `limit` bytes that ends between two UTF-8 characters.
-std::string_view cutAtCharacter(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
 
 // The notification service's markup is a small subset of HTML; page text must stay text.
 std::string escapeMarkup(std::string_view text) {
@@ -48,8 +42,8 @@ DesktopNotification planDesktopNotification(std::string_view applicationName,
   notification.appName = std::string(applicationName);
   notification.appIcon = std::string(applicationId);
   notification.desktopEntry = std::string(applicationId);
-  notification.summary = std::string(cutAtCharacter(title, DesktopNotification::kMaxSummaryBytes));
-  notification.body = escapeMarkup(cutAtCharacter(body, DesktopNotification::kMaxBodyBytes));
+  notification.summary = std::string(utf8Prefix(title, DesktopNotification::kMaxSummaryBytes));
+  notification.body = escapeMarkup(utf8Prefix(body, DesktopNotification::kMaxBodyBytes));
   notification.actions = {std::string(DesktopNotification::kClickAction), "Open"};
   return notification;
 }

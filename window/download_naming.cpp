@@ -1,18 +1,12 @@
 #include "window/download_naming.h"
 
+#include "window/utf8_prefix.h"
+
 namespace marovel {
 namespace {
 
 // File systems refuse names longer than 255 bytes; numbered variants need a few more.
 constexpr std::size_t kNameLimit = 240;
-
-// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string cutAtCharacter(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
 
 // Keeps a short extension and shortens the stem instead.
 std::string fitFileNameLimit(const std::string& name) {
@@ -21,7 +15,7 @@ std::string fitFileNameLimit(const std::string& name) {
   const bool keepExtension = dot != std::string::npos && dot > 0 && name.size() - dot <= 16;
   const std::string extension = keepExtension ? name.substr(dot) : std::string();
   const std::string stem = keepExtension ? name.substr(0, dot) : name;
-  return cutAtCharacter(stem, kNameLimit - extension.size()) + extension;
+  return std::string(utf8Prefix(stem, kNameLimit - extension.size())) + extension;
 }
 
 }  // namespace

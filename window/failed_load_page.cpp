@@ -1,6 +1,7 @@
 #include "window/failed_load_page.h"
 
 #include "window/shell_pages.h"
+#include "window/utf8_prefix.h"
 
 namespace marovel {
 namespace {
@@ -30,20 +31,10 @@ button:focus-visible { outline: 3px solid var(--rule); outline-offset: 2px; }
   margin: 0; padding-top: 12px; overflow-wrap: anywhere; white-space: pre-wrap; }
 )";
 
-bool isContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The longest prefix of `text` of at most `limit` bytes that ends between two characters.
-std::string_view clipped(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && isContinuationByte(static_cast<unsigned char>(text[end]))) --end;
-  return text.substr(0, end);
-}
-
 }  // namespace
 
 std::string escapeHtmlText(std::string_view text, std::size_t limit) {
-  const std::string_view kept = clipped(text, limit);
+  const std::string_view kept = utf8Prefix(text, limit);
   std::string escaped;
   escaped.reserve(kept.size() + 16);
   for (const char c : kept) {
