@@ -215,58 +215,6 @@ TEST(BrowserViewEngine, ThePageStaysAtOneHundredPercent) {
   }
 }
 
-TEST(BrowserViewEngine, DeveloperToolsCannotBeOpened) {
-  BridgePage page({});
-  page.load(kReportingPage);
-  focusWindow(page);
-  WebKitWebView* view = page.webView();
-  EXPECT_FALSE(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)));
-  GList* toplevels = gtk_window_list_toplevels();
-  const guint windowsBefore = g_list_length(toplevels);
-  g_list_free(toplevels);
-
-  for (const char* keys : {"F12", "ctrl+shift+i", "ctrl+shift+c", "ctrl+shift+j"}) {
-    SCOPED_TRACE(keys);
-    const std::size_t sentinels = reportsOf(page, "key:x");
-    ASSERT_OK(xdotool({"key", "--clearmodifiers", keys, "x"}));
-    ASSERT_TRUE(waitForReport(page, "key:x", sentinels + 1));
-  }
-  toplevels = gtk_window_list_toplevels();
-  EXPECT_EQ(g_list_length(toplevels), windowsBefore);
-  g_list_free(toplevels);
-  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
-  EXPECT_EQ(webkit_web_inspector_get_web_view(inspector), nullptr);
-  EXPECT_FALSE(webkit_web_inspector_is_attached(inspector));
-
-  // The default context menu is there, without an entry that inspects the page.
-  struct Menu {
-    bool shown = false;
-    std::vector<WebKitContextMenuAction> actions;
-  } menu;
-  const gulong handler = g_signal_connect(
-      view, "context-menu",
-      G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* contextMenu, GdkEvent*,
-                     WebKitHitTestResult*, gpointer data) -> gboolean {
-        auto* seen = static_cast<Menu*>(data);
-        for (GList* item = webkit_context_menu_get_items(contextMenu); item; item = item->next) {
-          seen->actions.push_back(
-              webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)));
-        }
-        seen->shown = true;
-        return TRUE;  // seen is enough; a popped-up menu would hold the pointer
-      }),
-      &menu);
-  const e2e::Point centre = rootPoint(GTK_WIDGET(view), 40, 40);
-  ASSERT_OK(
-      xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "3"}));
-  page.waitFor([&] { return menu.shown; }, "the context menu");
-  g_signal_handler_disconnect(view, handler);
-  EXPECT_FALSE(menu.actions.empty());
-  EXPECT_EQ(std::count(menu.actions.begin(), menu.actions.end(),
-                       WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT),
-            0);
-}
-
 // The stock actions of the context menu a right click at `point` (in the view) brings up, as
 // the shell leaves it. The menu is seen, not popped up, so that it holds no pointer grab.
 std::vector<WebKitContextMenuAction> contextMenuAt(BridgePage& page, int x, int y) {
@@ -293,6 +241,36 @@ std::vector<WebKitContextMenuAction> contextMenuAt(BridgePage& page, int x, int 
   page.waitFor([&] { return menu.shown; }, "the context menu");
   g_signal_handler_disconnect(view, handler);
   return menu.actions;
+}
+
+TEST(BrowserViewEngine, DeveloperToolsCannotBeOpened) {
+  BridgePage page({});
+  page.load(kReportingPage);
+  focusWindow(page);
+  WebKitWebView* view = page.webView();
+  EXPECT_FALSE(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)));
+  GList* toplevels = gtk_window_list_toplevels();
+  const guint windowsBefore = g_list_length(toplevels);
+  g_list_free(toplevels);
+
+  for (const char* keys : {"F12", "ctrl+shift+i", "ctrl+shift+c", "ctrl+shift+j"}) {
+    SCOPED_TRACE(keys);
+    const std::size_t sentinels = reportsOf(page, "key:x");
+    ASSERT_OK(xdotool({"key", "--clearmodifiers", keys, "x"}));
+    ASSERT_TRUE(waitForReport(page, "key:x", sentinels + 1));
+  }
+  toplevels = gtk_window_list_toplevels();
+  EXPECT_EQ(g_list_length(toplevels), windowsBefore);
+  g_list_free(toplevels);
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+  EXPECT_EQ(webkit_web_inspector_get_web_view(inspector), nullptr);
+  EXPECT_FALSE(webkit_web_inspector_is_attached(inspector));
+
+  // The default context menu is there, without an entry that inspects the page.
+  const auto actions = contextMenuAt(page, 40, 40);
+  EXPECT_FALSE(actions.empty());
+  EXPECT_EQ(std::count(actions.begin(), actions.end(), WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT),
+            0);
 }
 
 TEST(BrowserViewEngine, LinkAndImageMenusOfferNoNewWindowButKeepTheirCopyEntries) {
