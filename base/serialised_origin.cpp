@@ -33,6 +33,8 @@ int defaultPortOf(std::string_view scheme) {
 // A port as the header writes one: 1 to 65535, no sign, no leading zero.
 std::optional<int> readPort(std::string_view digits) {
   if (digits.empty() || digits.size() > 5 || digits.front() == '0') return std::nullopt;
+  // from_chars takes a leading minus; a port never has one.
+  if (!std::all_of(digits.begin(), digits.end(), isDigit)) return std::nullopt;
   int port = 0;
   const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
   if (status != std::errc() || end != digits.data() + digits.size() || port > 65535) {

@@ -100,8 +100,9 @@ TEST(Url, SerialisedOriginsReadAsTheGeneralParserReadsThem) {
       // Left to the general parser: case, escapes, brackets, odd ports, paths, user-info.
       "HTTPS://desk.example.com", "https://Desk.example.com", "http://[::1]:8080",
       "https://a.example:", "https://a.example:0443", "https://a.example:65536",
-      "https://a.example:+1", "https://a%2eexample", "https://u@a.example", "https://a.example/",
-      "https://a.example?q", "https:///", "https://", "null", "://a", "1http://a", "http://a:80x"};
+      "https://a.example:+1", "https://a.example:-1", "h://d:-1", "https://a%2eexample",
+      "https://u@a.example", "https://a.example/", "https://a.example?q", "https:///", "https://",
+      "null", "://a", "1http://a", "http://a:80x"};
   for (const char* text : cases) {
     const auto quick = parseAbsoluteUrl(text);
     const auto full = parseAbsoluteUrlInFull(text);
