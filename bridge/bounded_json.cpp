@@ -61,6 +61,34 @@ class ScanHandler : public nlohmann::json_sax<json> {
   bool wantValue_ = false;
 };
 
+// Builds the value in the same pass that keeps count of its nesting, and stops at the first
+// container past the limit, before building anything under it.
+class BoundedValueBuilder : public nlohmann::detail::json_sax_dom_parser<json> {
+  using Builder = nlohmann::detail::json_sax_dom_parser<json>;
+
+ public:
+  explicit BoundedValueBuilder(json& result) : Builder(result, false) {}
+
+  bool start_object(std::size_t size) { return open() && Builder::start_object(size); }
+  bool end_object() {
+    --depth_;
+    return Builder::end_object();
+  }
+  bool start_array(std::size_t size) { return open() && Builder::start_array(size); }
+  bool end_array() {
+    --depth_;
+    return Builder::end_array();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  bool open() { return ++depth_ <= kMaxCallJsonDepth; }
+
+  std::size_t depth_ = 0;
+};
+
 }  // namespace
 
 JsonScan scanJson(std::string_view text, std::string_view topLevelField) {
@@ -81,11 +109,14 @@ std::string tooLargeMessage() {
 
 Result<json> parseBoundedJson(std::string_view text) {
   if (text.size() > kMaxCallBodyBytes) return Error{tooLargeMessage()};
+  json value;
+  BoundedValueBuilder builder(value);
+  if (json::sax_parse(text, &builder, json::input_format_t::json, true)) return value;
+  // Text that is both malformed and too deep is reported as malformed, wherever the two faults
+  // sit: the scan reads on past the nesting limit to find out.
   const JsonScan scan = scanJson(text);
   if (scan.error) return Error{*scan.error};
-  if (scan.depth > kMaxCallJsonDepth) return Error{tooDeepMessage()};
-  // Well-formed and within the limits: the parse cannot fail and its recursion stays shallow.
-  return json::parse(text);
+  return Error{tooDeepMessage()};
 }
 
 }  // namespace marovel

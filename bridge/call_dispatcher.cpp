@@ -38,7 +38,9 @@ void CallDispatcher::dispatch(InvokeRequest request, const CallSource& source,
     errorLine_(invokeKeyMismatchLine(invokeKey_, request.invokeKey));
     return;
   }
-  const PageOrigin origin = classifyOrigin(request.pageUrl, originContext_);
+  const PageOrigin origin = request.pageAddress
+                                ? classifyOrigin(*request.pageAddress, originContext_)
+                                : classifyOrigin(request.pageUrl, originContext_);
   const auto grant = gate_.lookUpGrant(request.cmd, source.windowLabel, source.viewLabel, origin);
   const auto address = splitModuleCommand(request.cmd);
   if (auto refusal = gate_.gateCall(request.cmd, origin, grant)) {

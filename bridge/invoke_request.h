@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/scheme_request.h"
+#include "base/url.h"
 #include "bridge/invoke_types.h"
 
 namespace marovel {
@@ -15,6 +17,8 @@ struct InvokeRequest {
   std::uint32_t errorId = 0;
   // The calling page: the Origin header for scheme requests, the document URL for posted ones.
   std::string pageUrl;
+  // pageUrl as read, when the reader already had to parse it: judged without a second parse.
+  std::optional<Url> pageAddress;
   InvokeBody body;
   HeaderList headers;
   std::string invokeKey;  // as received; compared with the process's key before anything else

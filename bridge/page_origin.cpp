@@ -47,11 +47,15 @@ bool isApplicationSchemePage(const Url& url, const OriginContext& context) {
 PageOrigin classifyOrigin(std::string_view pageUrl, const OriginContext& context) {
   auto url = parseAbsoluteUrl(pageUrl);
   if (!url) return PageOrigin::remote(std::string(pageUrl));
-  if (isLocalOriginPage(*url, context) || isApplicationSchemePage(*url, context)) {
+  return classifyOrigin(*url, context);
+}
+
+PageOrigin classifyOrigin(const Url& pageAddress, const OriginContext& context) {
+  if (isLocalOriginPage(pageAddress, context) || isApplicationSchemePage(pageAddress, context)) {
     return PageOrigin::local();
   }
   // The normalised text, so that grant patterns see one spelling of the host and port.
-  return PageOrigin::remote(url->text);
+  return PageOrigin::remote(pageAddress.text);
 }
 
 }  // namespace marovel

@@ -38,5 +38,6 @@ struct OriginContext {
 };
 
 PageOrigin classifyOrigin(std::string_view pageUrl, const OriginContext& context);
+PageOrigin classifyOrigin(const Url& pageAddress, const OriginContext& context);
 
 }  // namespace marovel

@@ -136,15 +136,22 @@ Result<std::uint32_t> readCallbackHeader(const HeaderList& headers, std::string_
   return id;
 }
 
-Result<std::string> readOrigin(const HeaderList& headers) {
+struct PageOriginHeader {
+  std::string text;
+  Url address;
+};
+
+Result<PageOriginHeader> readOrigin(const HeaderList& headers) {
   const std::string* origin = findHeader(headers, "Origin");
   if (origin == nullptr) return Error{"missing Origin header"};
   if (!isVisibleAscii(*origin)) return Error{"Origin header value must be a string"};
-  if (!parseAbsoluteUrl(*origin)) return Error{"Origin header is not a valid URL"};
-  return *origin;
+  auto address = parseAbsoluteUrl(*origin);
+  if (!address) return Error{"Origin header is not a valid URL"};
+  return PageOriginHeader{*origin, std::move(*address)};
 }
 
 SchemeResponse reply(int status, HeaderList headers, std::string body) {
+  headers.reserve(headers.size() + 2);
   headers.emplace_back("Access-Control-Allow-Origin", "*");
   headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
   return SchemeResponse{status, {}, std::move(headers), std::move(body)};
@@ -182,7 +189,8 @@ Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request) {
 
   auto origin = readOrigin(request.headers);
   if (!origin) return origin.error();
-  call.pageUrl = std::move(*origin);
+  call.pageUrl = std::move(origin->text);
+  call.pageAddress = std::move(origin->address);
 
   auto callbackId = readCallbackHeader(request.headers, "Shell-Callback", "callback");
   if (!callbackId) return callbackId.error();

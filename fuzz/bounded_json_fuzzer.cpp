@@ -1,4 +1,5 @@
-// JSON within the call limits: the scan and the parser agree on what is JSON and how deep.
+// JSON within the call limits: the scan and the parser agree on what is JSON, how deep, and
+// which fault a bad text is reported for.
 #include "bridge/bounded_json.h"
 #include "bridge/call_limits.h"
 #include "fuzz/fuzz_input.h"
@@ -24,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (value) {
     MAROVEL_FUZZ_CHECK(depthOf(*value) == scan.depth);
     MAROVEL_FUZZ_CHECK(scan.depth <= kMaxCallJsonDepth);
-  } else if (!scan.error) {
+  } else if (scan.error) {
+    MAROVEL_FUZZ_CHECK(value.error().message == *scan.error);
+  } else {
     MAROVEL_FUZZ_CHECK(scan.depth > kMaxCallJsonDepth);
+    MAROVEL_FUZZ_CHECK(value.error().message == tooDeepMessage());
   }
   return 0;
 }

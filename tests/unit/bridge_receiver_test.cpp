@@ -1,5 +1,6 @@
 #include "bridge/bridge_receiver.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -218,6 +219,13 @@ TEST_F(BridgeReceiverTest, CallsBeyondTheLimitsFailWithAClearMessage) {
   auto reply = sendScheme(receiver, std::move(request));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
+  // Too deep and then malformed: the page hears of the malformed text, wherever the faults sit.
+  SchemeRequest both = schemeCall("plugin%3Aecho%7Cecho_object");
+  both.body = std::string(kMaxCallJsonDepth + 1, '[') + "}";
+  auto bothReply = sendScheme(receiver, std::move(both));
+  ASSERT_TRUE(bothReply);
+  EXPECT_EQ(bothReply->status, 500);
+  EXPECT_THAT(bothReply->body, ::testing::HasSubstr("syntax error"));
 }
 
 TEST_F(BridgeReceiverTest, DeepPostedPayloadsFailOnlyWithTheKey) {
