@@ -193,11 +193,6 @@ Result<void> BrowserView::makeContext() {
   for (const auto& tag : options.languages) languages.push_back(tag.c_str());
   languages.push_back(nullptr);
   webkit_web_context_set_preferred_languages(context_.get(), languages.data());
-  std::vector<const char*> dictionaries;
-  for (const auto& language : options.spellingLanguages) dictionaries.push_back(language.c_str());
-  dictionaries.push_back(nullptr);
-  webkit_web_context_set_spell_checking_languages(context_.get(), dictionaries.data());
-  webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
   if (options.automation) {
     automation_ = std::make_unique<AutomationHandOver>(context_.get(), *options.automation,
                                                        [this] { return view_; });
@@ -360,8 +355,24 @@ void BrowserView::print() {
                                     GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
 }
 
+// The dictionaries take several megabytes once loaded, and a desk that is only read never needs
+// them: they load with the user's first key or click in the page, which reaches the page after
+// the engine has them, so the first word typed is checked.
+void BrowserView::startSpelling() {
+  if (spellingStarted_) return;
+  spellingStarted_ = true;
+  std::vector<const char*> dictionaries;
+  for (const auto& language : plan_.view.spellingLanguages)
+    dictionaries.push_back(language.c_str());
+  dictionaries.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context_.get(), dictionaries.data());
+  webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
+}
+
 gboolean BrowserView::onKeyBeforePage(GtkWidget*, GdkEventKey* event, gpointer self) {
-  return static_cast<BrowserView*>(self)->actOnKey(*event, KeyTarget::BeforePage) ? TRUE : FALSE;
+  auto* view = static_cast<BrowserView*>(self);
+  view->startSpelling();
+  return view->actOnKey(*event, KeyTarget::BeforePage) ? TRUE : FALSE;
 }
 
 gboolean BrowserView::onKeyLeftByPage(GtkWidget*, GdkEventKey* event, gpointer self) {
@@ -369,6 +380,7 @@ gboolean BrowserView::onKeyLeftByPage(GtkWidget*, GdkEventKey* event, gpointer s
 }
 
 gboolean BrowserView::onMouseButton(GtkWidget*, GdkEventButton* event, gpointer self) {
+  static_cast<BrowserView*>(self)->startSpelling();
   if (event->type != GDK_BUTTON_PRESS) return FALSE;
   const auto action = browserActionForMouseButton(event->button);
   if (!action) return FALSE;

@@ -66,6 +66,7 @@ class BrowserView {
   void holdZoomAtOneHundredPercent();
   void listenForBrowserKeys();
   bool actOnKey(const GdkEventKey& event, KeyTarget target);
+  void startSpelling();
   void print();
 
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer handler);
@@ -87,6 +88,7 @@ class BrowserView {
   WindowPlan plan_;
   DragSink drags_;
   std::string committedUri_;  // the document that posted messages come from
+  bool spellingStarted_ = false;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   WebKitWebView* view_ = nullptr;  // owned by the window it sits in

@@ -439,10 +439,14 @@ TEST(BrowserViewEngine, AMisspeltWordIsMarkedAndItsMenuOffersSuggestions) {
     <textarea id="note" style="width: 600px; height: 120px; font-size: 40px"></textarea></body>)");
   focusWindow(page);
   WebKitWebView* view = page.webView();
+  // The dictionaries wait for the user's first key or click.
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context));
   const e2e::Point field = rootPoint(GTK_WIDGET(view), 300, 60);
   ASSERT_OK(xdotool({"mousemove", std::to_string(field.x), std::to_string(field.y), "click", "1"}));
   ASSERT_TRUE(page.waitFor([&] { return *page.run("return document.activeElement.id;") == "note"; },
                            "the text field to have the keyboard"));
+  EXPECT_TRUE(webkit_web_context_get_spell_checking_enabled(context));
   // The checker looks at a word once the caret has left it.
   ASSERT_OK(xdotool({"type", "--delay", "20", "wnat cargo "}));
   ASSERT_TRUE(page.waitFor([&] { return *page.run("return note.value;") == "wnat cargo "; },
