@@ -19,8 +19,18 @@
 
   const callbacks = new Map();
 
+  // Every call takes two ids: drawing them a batch at a time spares a typed array and a trip to
+  // the random source for each.
+  const idBatch = new Uint32Array(64);
+  let idsLeft = 0;
+
   function newCallbackId() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    if (idsLeft === 0) {
+      window.crypto.getRandomValues(idBatch);
+      idsLeft = idBatch.length;
+    }
+    idsLeft -= 1;
+    return idBatch[idsLeft];
   }
 
   define('transformCallback', function transformCallback(callback, once = false) {

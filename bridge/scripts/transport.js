@@ -49,7 +49,9 @@
     window.ipc.postMessage(text);
   }
 
-  function readReply(response, callback, error) {
+  // The reply's body, read as its content type says, settles the call through the callback the
+  // shell picked; a body that cannot be read settles it as a failure.
+  function settleWithReply(response, callback, error) {
     const picked = response.headers.get('Shell-Response') === 'ok' ? callback : error;
     const contentType = (response.headers.get('content-type') || '').split(',')[0];
     let body;
@@ -60,7 +62,10 @@
     } else {
       body = response.arrayBuffer();
     }
-    return body.then((data) => ({ picked, data }));
+    body.then(
+      (reply) => internals.runCallback(picked, reply),
+      (reason) => internals.runCallback(error, String(reason)),
+    );
   }
 
   function requestHeaders(callerHeaders, contentType, callback, error) {
@@ -95,11 +100,7 @@
     nativeFetch(url, request).then(
       // The shell answered, so the call ran: a reply that cannot be read settles it as a
       // failure and is never sent again, or the command would run twice.
-      (response) =>
-        readReply(response, callback, error).then(
-          ({ picked, data: reply }) => internals.runCallback(picked, reply),
-          (reason) => internals.runCallback(error, String(reason)),
-        ),
+      (response) => settleWithReply(response, callback, error),
       (reason) => {
         console.warn(
           'The shell could not be reached through its URL scheme; this page now posts its calls instead.',
