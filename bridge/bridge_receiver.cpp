@@ -81,7 +81,9 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
                                          std::string_view documentUrl) const {
   const auto windowLabel = windowOfView_(viewLabel);
   // The view always names the posting document; a message without a readable one is ignored.
-  if (!windowLabel || !parseAbsoluteUrl(documentUrl)) return;
+  if (!windowLabel) return;
+  auto documentAddress = parseAbsoluteUrl(documentUrl);
+  if (!documentAddress) return;
   if (text.size() > kMaxCallBodyBytes) {
     checkKey(viewLabel, {});  // too long to look for a key in: counted as a call without one
     return;
@@ -93,6 +95,7 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
     platform_.evaluateScript(viewLabel, consoleErrorScript(call.error().message));
     return;
   }
+  call->request.pageAddress = std::move(*documentAddress);
   const PostedCallAnswer answer{
       call->request.callbackId, call->request.errorId,
       !call->customProtocolIpcBlocked && call->request.cmd != kChannelFetchCommand};

@@ -17,7 +17,8 @@ struct InvokeRequest {
   std::uint32_t errorId = 0;
   // The calling page: the Origin header for scheme requests, the document URL for posted ones.
   std::string pageUrl;
-  // pageUrl as read, when the reader already had to parse it: judged without a second parse.
+  // pageUrl parsed, as the receiver checked it: the gate judges this without parsing again.
+  // Only calls made by hand (tests) leave it empty.
   std::optional<Url> pageAddress;
   InvokeBody body;
   HeaderList headers;
