@@ -23,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MAROVEL_FUZZ_CHECK(scan.error.has_value() != nlohmann::json::accept(text));
   auto value = parseBoundedJson(text);
   if (value) {
-    MAROVEL_FUZZ_CHECK(depthOf(*value) == scan.depth);
+    // The value is exactly what the library's own parser makes of the text. A repeated key keeps
+    // its last value, so a deeper earlier one can drop out: the value is never deeper than the
+    // text, but may be shallower.
+    MAROVEL_FUZZ_CHECK(*value == nlohmann::json::parse(text));
+    MAROVEL_FUZZ_CHECK(depthOf(*value) <= scan.depth);
     MAROVEL_FUZZ_CHECK(scan.depth <= kMaxCallJsonDepth);
   } else if (scan.error) {
     MAROVEL_FUZZ_CHECK(value.error().message == *scan.error);
