@@ -1,12 +1,11 @@
 #include "bridge/call_dispatcher.h"
-#include "bridge/bridge_names.h"
 
 #include <cstdio>
 
+#include "bridge/bridge_names.h"
 #include "bridge/invoke_key_check.h"
 
 namespace marovel {
-namespace {}  // namespace
 
 std::optional<ModuleCommand> splitModuleCommand(std::string_view cmd) {
   if (cmd.substr(0, kModuleCommandPrefix.size()) != kModuleCommandPrefix) return std::nullopt;

@@ -1,6 +1,6 @@
 #include "bridge/callback_expressions.h"
 
-#include <nlohmann/json.hpp>
+#include "bridge/json_text.h"
 
 namespace marovel {
 
@@ -29,9 +29,7 @@ std::string arrayBufferExpression(std::string_view bytes) {
 }
 
 std::string consoleErrorScript(std::string_view message) {
-  const nlohmann::json text = std::string(message);
-  return "console.error(" + text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-         ")";
+  return "console.error(" + jsonText(std::string(message)) + ")";
 }
 
 }  // namespace marovel

@@ -1,6 +1,7 @@
 #include "bridge/callback_script.h"
 
 #include "bridge/callback_expressions.h"
+#include "bridge/json_text.h"
 #include "bridge/script_assembly.h"
 
 namespace marovel {
@@ -8,10 +9,6 @@ namespace {
 
 bool isObjectOrArrayText(std::string_view jsonText) {
   return !jsonText.empty() && (jsonText.front() == '{' || jsonText.front() == '[');
-}
-
-std::string jsonText(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // The script for `id`, or, when the value is not JSON, the error callback with the reason.

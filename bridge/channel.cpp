@@ -5,6 +5,7 @@
 #include "bridge/bridge_names.h"
 #include "bridge/callback_expressions.h"
 #include "bridge/decimal_u32.h"
+#include "bridge/json_text.h"
 
 namespace marovel {
 namespace {
@@ -99,9 +100,7 @@ Result<std::uint32_t> readChannelArgument(const nlohmann::json& value) {
       }
     }
   }
-  const std::string shown =
-      value.is_string() ? value.get<std::string>()
-                        : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string shown = value.is_string() ? value.get<std::string>() : jsonText(value);
   return Error{"invalid channel value `" + shown +
                "`, expected a string in the `__CHANNEL__:ID` format"};
 }

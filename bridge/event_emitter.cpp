@@ -1,17 +1,9 @@
 #include "bridge/event_emitter.h"
 
 #include "bridge/event_scripts.h"
+#include "bridge/json_text.h"
 
 namespace marovel {
-namespace {
-
-// Text a page script can carry whatever the payload holds: bytes that are not UTF-8 (a file
-// name, say) become U+FFFD rather than failing the raise.
-std::string payloadText(const nlohmann::json& payload) {
-  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
 
 EventEmitter::EventEmitter(EventViews views, std::uint32_t firstEventId)
     : views_(std::move(views)), ids_(firstEventId) {}
@@ -48,7 +40,7 @@ void EventEmitter::unlistenInShell(std::uint32_t id) { handlers_.remove(id); }
 
 Result<void> EventEmitter::emit(const std::string& event, const nlohmann::json& payload,
                                 const EventFilter& filter) {
-  const std::string payloadJson = payloadText(payload);
+  const std::string payloadJson = jsonText(payload);
   for (const auto& delivery : registry_.deliveries(event, filter)) {
     if (!views_.isLive(delivery.viewLabel)) continue;
     auto handed =

@@ -71,7 +71,10 @@ std::optional<std::string> PermissionGate::gateCall(
   // An empty list grants nothing, whoever built it.
   if (grant && !grant->empty()) return std::nullopt;
   if (command == kChannelFetchCommand) return std::nullopt;
-  return "Command " + std::string(command) + " not allowed by ACL";
+  std::string refusal;
+  refusal.reserve(command.size() + 24);
+  refusal.append("Command ").append(command).append(" not allowed by ACL");
+  return refusal;
 }
 
 }  // namespace marovel

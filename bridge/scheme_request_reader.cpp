@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "base/url.h"
 #include "bridge/bounded_json.h"
 #include "bridge/call_limits.h"
+#include "bridge/json_text.h"
 
 namespace marovel {
 namespace {
@@ -107,27 +110,29 @@ Result<ContentType> readContentType(const HeaderList& headers) {
   if (header == nullptr || !isVisibleAscii(*header)) {
     return ContentType{std::string(kOctetStream), std::string(kOctetStream)};
   }
+  // The two types the page's transport sends are taken as they stand, without the parser.
+  if (*header == kJson || *header == kOctetStream) return ContentType{*header, *header};
   auto essence = mediaTypeEssence(*header);
   if (!essence) return Error{"unknown content type"};
   return ContentType{std::move(*essence), std::string(trimWhitespace(*header))};
 }
 
 // A bridge header: present, plain text. `what` names it in the failure texts.
-Result<std::string> readBridgeHeader(const HeaderList& headers, std::string_view name,
-                                     std::string_view what) {
+Result<std::string_view> readBridgeHeader(const HeaderList& headers, std::string_view name,
+                                          std::string_view what) {
   const std::string* value = findHeader(headers, name);
   if (value == nullptr) return Error{"missing " + std::string(name) + " header"};
   if (!isVisibleAscii(*value)) {
     return Error{"Shell " + std::string(what) + " header value must be a string"};
   }
-  return *value;
+  return std::string_view(*value);
 }
 
 Result<std::uint32_t> readCallbackHeader(const HeaderList& headers, std::string_view name,
                                          std::string_view what) {
   auto text = readBridgeHeader(headers, name, what);
   if (!text) return text.error();
-  const std::string& digits = *text;
+  const std::string_view digits = *text;
   std::uint32_t id = 0;
   const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (digits.empty() || status != std::errc() || end != digits.data() + digits.size()) {
@@ -150,19 +155,20 @@ Result<PageOriginHeader> readOrigin(const HeaderList& headers) {
   return PageOriginHeader{*origin, std::move(*address)};
 }
 
-SchemeResponse reply(int status, HeaderList headers, std::string body) {
-  headers.reserve(headers.size() + 2);
+// Every reply lets the page's origin read it, and read which callback the shell picked.
+SchemeResponse reply(int status,
+                     std::initializer_list<std::pair<std::string_view, std::string_view>> own,
+                     std::string body) {
+  HeaderList headers;
+  headers.reserve(own.size() + 2);
+  for (const auto& [name, value] : own) headers.emplace_back(name, value);
   headers.emplace_back("Access-Control-Allow-Origin", "*");
   headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
   return SchemeResponse{status, {}, std::move(headers), std::move(body)};
 }
 
 SchemeResponse textReply(int status, std::string text) {
-  return reply(status, {{"Content-Type", std::string(kTextPlain)}}, std::move(text));
-}
-
-std::string jsonText(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return reply(status, {{"Content-Type", kTextPlain}}, std::move(text));
 }
 
 }  // namespace
@@ -185,7 +191,7 @@ Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request) {
 
   auto invokeKey = readBridgeHeader(request.headers, "Shell-Invoke-Key", "invoke key");
   if (!invokeKey) return invokeKey.error();
-  call.invokeKey = std::move(*invokeKey);
+  call.invokeKey = *invokeKey;
 
   auto origin = readOrigin(request.headers);
   if (!origin) return origin.error();
@@ -240,15 +246,15 @@ SchemeResponse viewGoneReply() { return textReply(500, "failed to acquire webvie
 SchemeResponse invokeReply(InvokeResponse response) {
   // Results can be large (a channel's whole payload): they move into the reply, never copied.
   if (auto* json = std::get_if<InvokeSuccessJson>(&response)) {
-    return reply(200, {{"Shell-Response", "ok"}, {"Content-Type", std::string(kJson)}},
+    return reply(200, {{"Shell-Response", "ok"}, {"Content-Type", kJson}},
                  std::move(json->jsonText));
   }
   if (auto* bytes = std::get_if<InvokeSuccessBytes>(&response)) {
-    return reply(200, {{"Shell-Response", "ok"}, {"Content-Type", std::string(kOctetStream)}},
+    return reply(200, {{"Shell-Response", "ok"}, {"Content-Type", kOctetStream}},
                  std::move(bytes->bytes));
   }
   const auto& failure = std::get<InvokeFailure>(response);
-  return reply(200, {{"Shell-Response", "error"}, {"Content-Type", std::string(kJson)}},
+  return reply(200, {{"Shell-Response", "error"}, {"Content-Type", kJson}},
                jsonText(failure.value));
 }
 

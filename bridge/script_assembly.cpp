@@ -1,6 +1,7 @@
 #include "bridge/script_assembly.h"
 
 #include "bridge/bridge_names.h"
+#include "bridge/json_text.h"
 
 #include "bridge_scripts.h"
 
@@ -15,10 +16,6 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
-}
-
-std::string compactJson(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string wrapInFunction(std::string_view script) {
@@ -66,7 +63,7 @@ std::string escapeForSingleQuotedString(std::string_view jsonText) {
 }
 
 std::string jsonParseExpression(const nlohmann::json& value) {
-  return "JSON.parse('" + escapeForSingleQuotedString(compactJson(value)) + "')";
+  return "JSON.parse('" + escapeForSingleQuotedString(jsonText(value)) + "')";
 }
 
 // One pass over the template, so a value that happens to contain a placeholder is never
