@@ -399,6 +399,8 @@ def parse_arguments():
 
 def main():
     options = parse_arguments()
+    # The programs' runtime folders live under it, and the shell takes only absolute ones.
+    options.work = os.path.abspath(options.work)
     os.makedirs(options.work, exist_ok=True)
     grants = os.path.join(options.work, "grants.json")
     with open(grants, "w") as file:

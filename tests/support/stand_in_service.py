@@ -140,9 +140,10 @@ function pageState() {
 }
 """
 
-# The benchmark's measurements, the same page for the shell and the bare-engine reference. Each
-# kind of call is first run a few times unmeasured, so that neither side pays its first-call
-# set-up inside the figures.
+# The benchmark's measurements, the same page for the shell and the bare-engine reference. Every
+# kind of call is first run unmeasured, all of them before any is timed, so that neither side pays
+# its first-call set-up or its script compiler's early tiers inside the figures, whichever kind
+# happens to be timed first.
 BENCH_SCRIPT = """
 const internals = window.__SHELL_INTERNALS__;
 const kinds = internals ? {
@@ -201,8 +202,10 @@ async function parallel(call, count) {
 }
 async function measure() {
   const results = {shell: !!internals, calls: {}, bytes: []};
+  for (const call of Object.values(kinds)) {
+    for (let i = 0; i < 100; i++) await call();
+  }
   for (const [kind, call] of Object.entries(kinds)) {
-    for (let i = 0; i < 20; i++) await call();
     results.calls[kind] = {
       sequential: await sequential(call, settings.calls),
       parallel: await parallel(call, settings.parallel),
