@@ -6,6 +6,11 @@
  *   ipc://localhost/echo         POST: answers with the request body, as the shell's bridge
  *                                answers a call with one of its own
  *   ipc://localhost/bytes?n=N    answers with N bytes (at most 64 MiB), as a large result would
+ *   ipc://localhost/plugin...    POST: a call as the shell's page sends it, refused as the shell
+ *                                refuses it: the bridge's headers are read and checked for
+ *                                presence, the body is read, and the reply carries the bridge's
+ *                                headers and the shell's refusal text. What the engine costs for
+ *                                the bridge's own protocol, with none of the shell's checks.
  *   window.webkit.messageHandlers.ipc.postMessage(value)  resolves with the value itself
  */
 #include <gtk/gtk.h>
@@ -30,6 +35,11 @@ static void finish_with(WebKitURISchemeRequest* request, GInputStream* body, gin
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+/* The bridge's names for its headers and the refusal it sends for a call it does not allow. */
+static const char* const BRIDGE_HEADERS[] = {"Content-Type", "Shell-Invoke-Key", "Origin",
+                                             "Shell-Callback", "Shell-Error"};
+#define REFUSAL "\"Command plugin:window|set_title not allowed by ACL\""
+
 static void fail_with(WebKitURISchemeRequest* request, const char* message) {
   g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, message);
   webkit_uri_scheme_request_finish_error(request, error);
@@ -47,6 +57,35 @@ static void answer_echo(WebKitURISchemeRequest* request) {
   g_autoptr(GBytes) bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(copy));
   g_autoptr(GInputStream) reply = g_memory_input_stream_new_from_bytes(bytes);
   finish_with(request, reply, (gint64)g_bytes_get_size(bytes), "application/json");
+}
+
+static void answer_protocol_call(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  for (size_t i = 0; i < G_N_ELEMENTS(BRIDGE_HEADERS); i++) {
+    if (headers == NULL || soup_message_headers_get_one(headers, BRIDGE_HEADERS[i]) == NULL) {
+      fail_with(request, "a bridge header is missing");
+      return;
+    }
+  }
+  g_autoptr(GInputStream) body = webkit_uri_scheme_request_get_http_body(request);
+  g_autoptr(GOutputStream) copy = g_memory_output_stream_new_resizable();
+  if (body != NULL &&
+      g_output_stream_splice(copy, body, G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE, NULL, NULL) < 0) {
+    fail_with(request, "the request body could not be read");
+    return;
+  }
+  g_autoptr(GBytes) text = g_bytes_new_static(REFUSAL, sizeof REFUSAL - 1);
+  g_autoptr(GInputStream) reply = g_memory_input_stream_new_from_bytes(text);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(reply, (gint64)g_bytes_get_size(text));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  SoupMessageHeaders* answer = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(answer, "Shell-Response", "error");
+  soup_message_headers_append(answer, "Content-Type", "application/json");
+  soup_message_headers_append(answer, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(answer, "Access-Control-Expose-Headers", "Shell-Response");
+  webkit_uri_scheme_response_set_http_headers(response, answer); /* takes the headers */
+  webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
 static void answer_bytes(WebKitURISchemeRequest* request) {
@@ -73,6 +112,8 @@ static void on_ipc_request(WebKitURISchemeRequest* request, gpointer unused) {
     answer_echo(request);
   } else if (g_strcmp0(path, "/bytes") == 0) {
     answer_bytes(request);
+  } else if (g_str_has_prefix(path, "/plugin")) {
+    answer_protocol_call(request);
   } else {
     fail_with(request, "no such path");
   }

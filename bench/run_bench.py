@@ -13,8 +13,11 @@ Figures, per program and round:
   all PSS                 the same summed over the program and every process under it (WebKit's)
   calls                   sequential and parallel calls, p50/p99 latency and calls per second:
                           the shell's refused call and its channel fetch, each against the
-                          reference's scheme echo, and the refused call against the reference's
-                          message handler with reply
+                          reference's scheme echo; the refused call against the same call made
+                          by hand on the reference, which reads the bridge's headers and sends
+                          its reply with none of the shell's checks (the engine's own cost of
+                          the protocol); and the refused call against the reference's message
+                          handler with reply
   bytes                   a block of --bytes through the shell's channel against the reference's
                           raw scheme reply
 
@@ -321,6 +324,7 @@ def rows(options):
         ("all processes PSS (MB)", "allPss", "allPss"),
     ]
     pairs = (("refused", "echo", "refused call vs scheme echo"),
+             ("refused", "protocolCall", "refused call vs bare protocol call"),
              ("channelFetch", "echo", "channel fetch vs scheme echo"),
              ("refused", "reply", "refused call vs message reply"))
     for shell_kind, reference_kind, label in pairs:

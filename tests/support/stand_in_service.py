@@ -146,6 +146,7 @@ function pageState() {
 # happens to be timed first.
 BENCH_SCRIPT = """
 const internals = window.__SHELL_INTERNALS__;
+const nextIds = [2967653706, 312901274];
 const kinds = internals ? {
   refused: () => internals.invoke('plugin:window|set_title', {title: 'x'}).then(
       () => { throw new Error('a refused call was let through'); },
@@ -159,6 +160,19 @@ const kinds = internals ? {
     method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{"n":1}',
   }).then((response) => response.text()).then((text) => {
     if (text !== '{"n":1}') throw new Error('the echo answered ' + text);
+  }),
+  // A refused call as the page's bridge makes it and reads its answer, by hand: the same URL,
+  // headers, body and reply, without the bridge's script.
+  protocolCall: () => fetch('ipc://localhost/plugin%3Awindow%7Cset_title', {
+    method: 'POST',
+    headers: {'Content-Type': 'application/json', 'Shell-Callback': String(nextIds[0]++),
+              'Shell-Error': String(nextIds[1]++), 'Shell-Invoke-Key': 'zox0Osw.eV@P@RLL0kR}'},
+    body: JSON.stringify({title: 'x'}),
+  }).then((response) => {
+    const picked = response.headers.get('Shell-Response') === 'ok';
+    return response.json().then((value) => {
+      if (picked || !String(value).includes('not allowed')) throw new Error('answered ' + value);
+    });
   }),
   reply: () => window.webkit.messageHandlers.ipc.postMessage({n: 1}).then((value) => {
     if (!value || value.n !== 1) throw new Error('the reply was ' + JSON.stringify(value));
