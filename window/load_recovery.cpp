@@ -78,7 +78,8 @@ RecoveryStep LoadRecovery::loadFinished(std::string_view address) {
 }
 
 RecoveryStep LoadRecovery::loadFailed(const LoadFailure& failure) {
-  if (!isShownAsFailure(failure.cause) || isShellPageAddress(failure.address)) return pending();
+  if (isShellPageAddress(failure.address)) return pending();
+  if (!isShownAsFailure(failure.cause)) return attemptCutOff();
   attemptInFlight_ = false;
   pageCommitted_ = false;
   if (!failure.address.empty()) address_ = failure.address;
@@ -173,6 +174,21 @@ RecoveryStep LoadRecovery::load(const std::string& line) {
   lastAttempt_ = parts_.now();
   log(line);
   return RecoveryStep{RecoveryStep::Load::Address, address_, std::nullopt};
+}
+
+RecoveryStep LoadRecovery::attemptCutOff() {
+  // Outside an attempt, a cancelled load was replaced by another one, which reports for itself.
+  if (!attemptInFlight_ || !screen_) return pending();
+  attemptInFlight_ = false;
+  // The button's own navigation cancels an attempt on its way; the click's attempt follows.
+  if (userAsked_ || !screen_->retriesByItself) return pending();
+  // The engine cancels an attempt now and then with nothing in its place (seen with certificate
+  // failures). With no attempt due the screen would stand for good, so the same wait runs again:
+  // the attempt had no answer, and tells nothing about the service.
+  nextAttempt_ = parts_.now() + lastWait_;
+  log("The attempt at " + oneLine(address_) + " ended without an answer; trying again in " +
+      seconds(lastWait_));
+  return pending();
 }
 
 RecoveryStep LoadRecovery::attemptIfDue(Trigger trigger) {

@@ -81,6 +81,8 @@ class LoadRecovery {
 
   RecoveryStep attempt(Trigger trigger);
   RecoveryStep attemptIfDue(Trigger trigger);
+  // An attempt the engine gave up on with no answer and no other load in its place.
+  RecoveryStep attemptCutOff();
   // Loads the address, with `line` on standard error.
   RecoveryStep load(const std::string& line);
   RecoveryStep showScreen(FailedLoadScreen screen);

@@ -198,6 +198,30 @@ TEST_F(LoadRecoveryTest, OnlyTheScreenAndTheServicesAddressesAreNavigatedTo) {
   }
 }
 
+TEST_F(LoadRecoveryTest, AnAttemptTheEngineCancelsWithNothingInItsPlaceIsMadeAgain) {
+  const LoadFailure cancelled{LoadFailureCause::Superseded, kStart, "Operation was cancelled", {}};
+  (void)seen(recovery_.loadFailed(refused()));
+  ASSERT_EQ(wakeWhenDue(), addressStep(kStart));
+  // The screen stays; the same wait runs again, since the attempt told nothing.
+  EXPECT_EQ(seen(recovery_.loadFailed(cancelled)).load, Load::Nothing);
+  EXPECT_EQ(lines_.back(),
+            "The attempt at https://desk.example.com/login ended without an answer; trying again "
+            "in 2 s");
+  ASSERT_EQ(wakeWhenDue(), addressStep(kStart));
+  EXPECT_EQ(seconds(static_cast<long>(secondsSinceStart())), seconds(4));
+  // A real answer moves the wait on as before.
+  EXPECT_EQ(seen(recovery_.loadFailed(refused())).wakeIn, seconds(4));
+
+  // The button's own navigation cancels an attempt on its way: the click makes the next one.
+  ASSERT_EQ(wakeWhenDue(), addressStep(kStart));
+  const auto linesBefore = lines_.size();
+  EXPECT_TRUE(recovery_.navigationRequested(kTryAgainAddress).allow);
+  EXPECT_EQ(seen(recovery_.loadFailed(cancelled)), RecoveryStep{});
+  EXPECT_EQ(lines_.size(), linesBefore);
+  EXPECT_EQ(seen(recovery_.loadFinished(kTryAgainAddress)), addressStep(kStart));
+  EXPECT_THAT(lines_.back(), HasSubstr("(asked by the user)"));
+}
+
 TEST_F(LoadRecoveryTest, LoadsThatWereReplacedAndTheShellsOwnPagesAreNoFailures) {
   LoadFailure superseded{LoadFailureCause::Superseded, kDeals, "Load request cancelled", {}};
   EXPECT_EQ(seen(recovery_.loadFailed(superseded)), RecoveryStep{});
