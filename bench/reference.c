@@ -45,14 +45,20 @@ static void fail_with(WebKitURISchemeRequest* request, const char* message) {
   webkit_uri_scheme_request_finish_error(request, error);
 }
 
-static void answer_echo(WebKitURISchemeRequest* request) {
+/* The request's body in `copy`; false, with the request answered, when it cannot be read. */
+static gboolean read_body(WebKitURISchemeRequest* request, GOutputStream* copy) {
   g_autoptr(GInputStream) body = webkit_uri_scheme_request_get_http_body(request);
-  g_autoptr(GOutputStream) copy = g_memory_output_stream_new_resizable();
   if (body != NULL &&
       g_output_stream_splice(copy, body, G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE, NULL, NULL) < 0) {
     fail_with(request, "the request body could not be read");
-    return;
+    return FALSE;
   }
+  return TRUE;
+}
+
+static void answer_echo(WebKitURISchemeRequest* request) {
+  g_autoptr(GOutputStream) copy = g_memory_output_stream_new_resizable();
+  if (!read_body(request, copy)) return;
   g_output_stream_close(copy, NULL, NULL);
   g_autoptr(GBytes) bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(copy));
   g_autoptr(GInputStream) reply = g_memory_input_stream_new_from_bytes(bytes);
@@ -67,13 +73,8 @@ static void answer_protocol_call(WebKitURISchemeRequest* request) {
       return;
     }
   }
-  g_autoptr(GInputStream) body = webkit_uri_scheme_request_get_http_body(request);
   g_autoptr(GOutputStream) copy = g_memory_output_stream_new_resizable();
-  if (body != NULL &&
-      g_output_stream_splice(copy, body, G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE, NULL, NULL) < 0) {
-    fail_with(request, "the request body could not be read");
-    return;
-  }
+  if (!read_body(request, copy)) return;
   g_autoptr(GBytes) text = g_bytes_new_static(REFUSAL, sizeof REFUSAL - 1);
   g_autoptr(GInputStream) reply = g_memory_input_stream_new_from_bytes(text);
   g_autoptr(WebKitURISchemeResponse) response =
