@@ -31,6 +31,11 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t pos) {
 
 bool isUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Most text the bridge checks is ASCII: step over it without the sequence reader.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = utf8SequenceLength(text, i);
     if (length == 0) return false;
     i += length;

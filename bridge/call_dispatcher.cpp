@@ -41,11 +41,11 @@ void CallDispatcher::dispatch(InvokeRequest request, const CallSource& source,
                                 ? classifyOrigin(*request.pageAddress, originContext_)
                                 : classifyOrigin(request.pageUrl, originContext_);
   const auto grant = gate_.lookUpGrant(request.cmd, source.windowLabel, source.viewLabel, origin);
-  const auto address = splitModuleCommand(request.cmd);
   if (auto refusal = gate_.gateCall(request.cmd, origin, grant)) {
     responder.fail(std::move(*refusal));
     return;
   }
+  const auto address = splitModuleCommand(request.cmd);
   if (!address) {
     // The application registers no commands of its own.
     responder.fail("Command " + request.cmd + " not found");

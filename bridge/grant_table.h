@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,10 +23,14 @@ struct GrantEntry {
   std::vector<std::string> webviews;  // shell-style wildcard patterns over view labels
 };
 
-// The resolved grants: full command text ("plugin:window|set_title") to entries.
+// Full command text ("plugin:window|set_title") to its entries. Looked up by a view of the
+// call's command, without copying it.
+using GrantMap = std::map<std::string, std::vector<GrantEntry>, std::less<>>;
+
+// The resolved grants.
 struct GrantTable {
-  std::map<std::string, std::vector<GrantEntry>> allow;
-  std::map<std::string, std::vector<GrantEntry>> deny;
+  GrantMap allow;
+  GrantMap deny;
   bool hasApplicationManifest = false;
 };
 

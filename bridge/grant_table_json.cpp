@@ -7,7 +7,6 @@ namespace marovel {
 namespace {
 
 using nlohmann::json;
-using GrantMap = std::map<std::string, std::vector<GrantEntry>>;
 
 Result<void> onlyKeys(const json& object, const std::set<std::string>& allowed,
                       const std::string& where) {

@@ -28,9 +28,8 @@ bool labelsMatch(const GrantEntry& entry, std::string_view windowLabel,
   return anyMatches(entry.webviews, viewLabel) || anyMatches(entry.windows, windowLabel);
 }
 
-const std::vector<GrantEntry>* entriesFor(const std::map<std::string, std::vector<GrantEntry>>& map,
-                                          std::string_view command) {
-  auto it = map.find(std::string(command));
+const std::vector<GrantEntry>* entriesFor(const GrantMap& map, std::string_view command) {
+  auto it = map.find(command);
   return it == map.end() ? nullptr : &it->second;
 }
 

@@ -101,20 +101,28 @@ std::string_view encodedCommand(std::string_view url) {
 }
 
 struct ContentType {
-  std::string essence;
-  std::string text;
+  CallBodyType bodyType;
+  std::string text;  // kept for unsupported types only
 };
+
+CallBodyType bodyTypeOf(std::string_view essence) {
+  if (essence == kJson) return CallBodyType::Json;
+  if (essence == kOctetStream) return CallBodyType::Bytes;
+  return CallBodyType::Unsupported;
+}
 
 Result<ContentType> readContentType(const HeaderList& headers) {
   const std::string* header = findHeader(headers, "Content-Type");
-  if (header == nullptr || !isVisibleAscii(*header)) {
-    return ContentType{std::string(kOctetStream), std::string(kOctetStream)};
-  }
+  if (header == nullptr || !isVisibleAscii(*header)) return ContentType{CallBodyType::Bytes, {}};
   // The two types the page's transport sends are taken as they stand, without the parser.
-  if (*header == kJson || *header == kOctetStream) return ContentType{*header, *header};
+  if (const auto type = bodyTypeOf(*header); type != CallBodyType::Unsupported) {
+    return ContentType{type, {}};
+  }
   auto essence = mediaTypeEssence(*header);
   if (!essence) return Error{"unknown content type"};
-  return ContentType{std::move(*essence), std::string(trimWhitespace(*header))};
+  const auto type = bodyTypeOf(*essence);
+  if (type != CallBodyType::Unsupported) return ContentType{type, {}};
+  return ContentType{type, std::string(trimWhitespace(*header))};
 }
 
 // A bridge header: present, plain text. `what` names it in the failure texts.
@@ -186,7 +194,7 @@ Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request) {
 
   auto contentType = readContentType(request.headers);
   if (!contentType) return contentType.error();
-  scheme.contentType = std::move(contentType->essence);
+  scheme.bodyType = contentType->bodyType;
   scheme.contentTypeText = std::move(contentType->text);
 
   auto invokeKey = readBridgeHeader(request.headers, "Shell-Invoke-Key", "invoke key");
@@ -209,12 +217,12 @@ Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request) {
 }
 
 Result<InvokeBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body) {
-  if (call.contentType != kOctetStream && call.contentType != kJson) {
+  if (call.bodyType == CallBodyType::Unsupported) {
     return Error{"content type " + call.contentTypeText + " is not implemented"};
   }
   auto bytes = body.read(kMaxCallBodyBytes);
   if (!bytes) return bytes.error();
-  if (call.contentType == kOctetStream) return InvokeBody{RawBytes{std::move(*bytes)}};
+  if (call.bodyType == CallBodyType::Bytes) return InvokeBody{RawBytes{std::move(*bytes)}};
   if (bytes->empty()) return InvokeBody{nlohmann::json::object()};
   auto value = parseBoundedJson(*bytes);
   if (!value) return value.error();

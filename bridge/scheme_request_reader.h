@@ -12,10 +12,13 @@ enum class SchemeRequestKind { Preflight, Call, MethodNotAllowed };
 SchemeRequestKind schemeRequestKind(const SchemeRequest& request);
 
 // A POST to the bridge scheme with its headers read and its body not yet.
+// What a call's content type makes of its body.
+enum class CallBodyType { Json, Bytes, Unsupported };
+
 struct SchemeCall {
-  InvokeRequest request;        // everything but the body and the header list
-  std::string contentType;      // the media type's essence, lower case
-  std::string contentTypeText;  // as the page wrote it
+  InvokeRequest request;  // everything but the body and the header list
+  CallBodyType bodyType = CallBodyType::Bytes;
+  std::string contentTypeText;  // as the page wrote it, for an unsupported type's failure text
 };
 
 // Reads the headers of a POST to the bridge scheme. Checks run in a fixed order and the first
