@@ -1,6 +1,6 @@
 #include "base/scheme_request.h"
 
-#include <strings.h>
+#include "base/ascii_case.h"
 
 namespace marovel {
 
@@ -36,7 +36,7 @@ SchemeResponse failedLoadResponse() {
 
 const std::string* findHeader(const HeaderList& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
+    if (equalsIgnoringAsciiCase(key, name)) {
       return &value;
     }
   }

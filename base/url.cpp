@@ -1,5 +1,6 @@
 #include "base/url.h"
 
+#include "base/ascii_case.h"
 #include "base/serialised_origin.h"
 #include "base/utf8.h"
 
@@ -12,13 +13,6 @@
 
 namespace marovel {
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 int defaultPort(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;

@@ -1,19 +1,13 @@
 #include "bridge/page_origin.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii_case.h"
 
 namespace marovel {
 namespace {
 
 constexpr std::string_view kLocalhostSuffix = ".localhost";
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // Custom scheme S is served to pages from the host "S.localhost".
 std::string schemeHost(std::string_view scheme) {

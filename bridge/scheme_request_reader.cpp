@@ -1,13 +1,13 @@
 #include "bridge/scheme_request_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "base/url.h"
 #include "bridge/bounded_json.h"
 #include "bridge/call_limits.h"
@@ -29,7 +29,7 @@ bool isVisibleAscii(std::string_view value) {
 }
 
 bool isTokenChar(char c) {
-  if (std::isalnum(static_cast<unsigned char>(c))) return true;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
@@ -82,9 +82,7 @@ std::optional<std::string> mediaTypeEssence(std::string_view value) {
   }
   std::string essence;
   essence.append(type).append("/").append(subtype);
-  std::transform(essence.begin(), essence.end(), essence.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return essence;
+  return lowerAscii(essence);
 }
 
 // The text after the authority and before any query or fragment, without its leading "/".
