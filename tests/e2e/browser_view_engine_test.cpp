@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -335,7 +336,28 @@ std::string findCount(BridgePage& page) {
   return count != nullptr ? gtk_label_get_text(GTK_LABEL(count)) : "<no count>";
 }
 
-// The window as the screen shows it, left as `<name>.png` for people to look at.
+// The window as the screen shows it once it stops changing. After the view changes size (the
+// find bar takes a row from it) the engine draws the new size some frames later; a picture
+// taken before that shows the old one out of place.
+Result<e2e::ArgbImage> settledWindowPicture(BridgePage& page) {
+  GtkWidget* window = GTK_WIDGET(page.window().gtkWindow());
+  const e2e::Point origin = rootPoint(window, 0, 0);
+  auto screen = e2e::XQueries::connect(std::getenv("DISPLAY"));
+  if (!screen) return screen.error();
+  const e2e::Rect area{origin.x, origin.y, gtk_widget_get_allocated_width(window),
+                       gtk_widget_get_allocated_height(window)};
+  auto picture = (*screen)->capture(area);
+  for (int attempt = 0; picture && attempt < 20; ++attempt) {
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    page.waitFor([&] { return std::chrono::steady_clock::now() >= later; }, "a pause");
+    auto next = (*screen)->capture(area);
+    if (!next || *next == *picture) return next;
+    picture = std::move(next);
+  }
+  return picture;
+}
+
+// Left as `<name>.png` for people to look at.
 void saveWindowPicture(BridgePage& page, const std::string& name) {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const char* build = std::getenv("MAROVEL_BINARY_DIR");
@@ -343,12 +365,7 @@ void saveWindowPicture(BridgePage& page, const std::string& name) {
                                        "test-output" /
                                        (std::string(test->test_suite_name()) + "." + test->name());
   std::filesystem::create_directories(folder);
-  GtkWidget* window = GTK_WIDGET(page.window().gtkWindow());
-  const e2e::Point origin = rootPoint(window, 0, 0);
-  auto screen = e2e::XQueries::connect(std::getenv("DISPLAY"));
-  ASSERT_OK(screen);
-  auto picture = (*screen)->capture({origin.x, origin.y, gtk_widget_get_allocated_width(window),
-                                     gtk_widget_get_allocated_height(window)});
+  auto picture = settledWindowPicture(page);
   ASSERT_OK(picture);
   ASSERT_OK(e2e::writeArgbAsPng(*picture, folder / (name + ".png")));
 }
@@ -451,8 +468,10 @@ TEST(BrowserViewEngine, AMisspeltWordIsMarkedAndItsMenuOffersSuggestions) {
   ASSERT_OK(xdotool({"type", "--delay", "20", "wnat cargo "}));
   ASSERT_TRUE(page.waitFor([&] { return *page.run("return note.value;") == "wnat cargo "; },
                            "the typed text"));
-  const auto menu = contextMenuAt(page, 40, 40);
+  // Taken before the menu: the click puts the caret back into the word, and a word being
+  // edited is not marked.
   saveWindowPicture(page, "misspelt-word");
+  const auto menu = contextMenuAt(page, 40, 40);
   EXPECT_NE(std::find(menu.begin(), menu.end(), WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS),
             menu.end());
   EXPECT_NE(std::find(menu.begin(), menu.end(), WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING),
