@@ -82,7 +82,8 @@ std::optional<std::string> mediaTypeEssence(std::string_view value) {
   }
   std::string essence;
   essence.append(type).append("/").append(subtype);
-  return lowerAscii(essence);
+  std::transform(essence.begin(), essence.end(), essence.begin(), lowerAsciiChar);
+  return essence;
 }
 
 // The text after the authority and before any query or fragment, without its leading "/".
