@@ -75,6 +75,11 @@ std::string Url::origin() const {
   return result;
 }
 
+Result<Url> originAddress(const Url& url) {
+  if (!url.hasAuthority || url.host.empty()) return Error{"the URL has an opaque origin"};
+  return parseAbsoluteUrl(url.origin());
+}
+
 namespace {
 
 bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }

@@ -34,6 +34,10 @@ Result<Url> parseAbsoluteUrl(std::string_view text);
 // browsers send them on a short path, which must give exactly what this gives.
 Result<Url> parseAbsoluteUrlInFull(std::string_view text);
 
+// The origin of `url` as an address of its own ("scheme://host[:port]/"), spelt as the URL of
+// an Origin header naming it would be; an error for URLs of an opaque origin.
+Result<Url> originAddress(const Url& url);
+
 // Resolves `reference` (absolute or relative) against `base`.
 Result<Url> resolveUrl(const Url& base, std::string_view reference);
 

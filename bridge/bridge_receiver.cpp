@@ -84,18 +84,23 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
   if (!windowLabel) return;
   auto documentAddress = parseAbsoluteUrl(documentUrl);
   if (!documentAddress) return;
+  // Judged by the document's origin, as a scheme call is by its Origin header: what a page may
+  // do must not depend on which transport it makes the bridge use. A document of an opaque
+  // origin, whose scheme calls the shell cannot read either, gets nothing.
+  auto pageOrigin = originAddress(*documentAddress);
+  if (!pageOrigin) return;
   if (text.size() > kMaxCallBodyBytes) {
     checkKey(viewLabel, {});  // too long to look for a key in: counted as a call without one
     return;
   }
   const JsonScan scan = scanJson(text, kPostedInvokeKeyField);
   if (!checkKey(viewLabel, scan.field.value_or(std::string()))) return;
-  auto call = readPostedMessage(text, documentUrl);
+  auto call = readPostedMessage(text, pageOrigin->text);
   if (!call) {
     platform_.evaluateScript(viewLabel, consoleErrorScript(call.error().message));
     return;
   }
-  call->request.pageAddress = std::move(*documentAddress);
+  call->request.pageAddress = std::move(*pageOrigin);
   const PostedCallAnswer answer{
       call->request.callbackId, call->request.errorId,
       !call->customProtocolIpcBlocked && call->request.cmd != kChannelFetchCommand};

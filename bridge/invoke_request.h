@@ -15,7 +15,8 @@ struct InvokeRequest {
   std::string cmd;
   std::uint32_t callbackId = 0;
   std::uint32_t errorId = 0;
-  // The calling page: the Origin header for scheme requests, the document URL for posted ones.
+  // The calling page's origin: the Origin header for scheme requests, the posting document's
+  // origin for posted ones.
   std::string pageUrl;
   // pageUrl parsed, as the receiver checked it: the gate judges this without parsing again.
   // Only calls made by hand (tests) leave it empty.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "bridge/bounded_json.h"
@@ -316,6 +317,95 @@ TEST_F(BridgeReceiverTest, PostedMessagesWithoutAUsableSourceAreIgnored) {
   viewAlive_ = false;
   receiver.handlePostedMessage("main", postedCall("plugin:window|set_title", false), kLocalPage);
   EXPECT_TRUE(scripts().empty());
+}
+
+// A page's rights are those of its origin, whichever transport its calls take: a page that can
+// make the scheme fail (a Content-Security-Policy does it) must not gain or lose grants by it.
+TEST(BridgeTransports, JudgeTheSamePageAlikeWhetherItsCallsAreFetchedOrPosted) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> remotePattern;  // nullopt: a grant for local pages
+    std::string documentUrl;
+    bool granted;
+  };
+  const Case cases[] = {
+      {"the service's own page", std::nullopt, "https://desk.example.com/board?tab=2", true},
+      {"a partner's page by origin", "https://partner.example.com/*",
+       "https://partner.example.com/desk/board?x=1", true},
+      {"any port of a host", "http://localhost:*", "http://localhost:47614/listen", true},
+      {"a pattern over a path no origin has", "https://partner.example.com/admin/*",
+       "https://partner.example.com/admin/panel", false},
+      {"a pattern over a query", "*tab=2*", "https://partner.example.com/board?tab=2", false},
+      {"another site", "https://partner.example.com/*", "https://elsewhere.example.com/", false},
+      {"a local grant and a remote page", std::nullopt, "https://partner.example.com/", false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    GrantTable table;
+    GrantContext context{PageOrigin::Kind::Local, {}};
+    if (testCase.remotePattern) context = {PageOrigin::Kind::Remote, *testCase.remotePattern};
+    table.allow["plugin:echo|echo_object"] = {GrantEntry{context, {"main"}, {}}};
+    PermissionGate gate(std::move(table));
+    ModuleRegistry registry;
+    ASSERT_TRUE(registry.registerModule(echoModule(), {}).ok());
+    testing::RecordingShellPlatform platform;
+    OriginContext origins;
+    origins.frontendAddress = *parseAbsoluteUrl(kLocalPage);
+    origins.localOriginScheme = "shell";
+    BridgeReceiverParts parts{platform, registry, gate, kKey, origins, {}, {}, {}};
+    parts.windowOfView = [](const std::string& view) -> std::optional<std::string> { return view; };
+    const BridgeReceiver receiver(std::move(parts));
+
+    // Fetched: the engine names the page by its origin.
+    const std::string origin = parseAbsoluteUrl(testCase.documentUrl)->origin();
+    std::optional<SchemeResponse> reply;
+    receiver.handleSchemeRequest("main",
+                                 SchemeRequest{"POST",
+                                               "ipc://localhost/plugin%3Aecho%7Cecho_object",
+                                               {{"Content-Type", "application/json"},
+                                                {"Shell-Invoke-Key", kKey},
+                                                {"Origin", origin},
+                                                {"Shell-Callback", "1"},
+                                                {"Shell-Error", "2"}},
+                                               "{}"},
+                                 [&](SchemeResponse r) { reply = std::move(r); });
+    ASSERT_TRUE(reply.has_value());
+    const auto response = std::find_if(reply->headers.begin(), reply->headers.end(),
+                                       [](const auto& h) { return h.first == "Shell-Response"; });
+    ASSERT_NE(response, reply->headers.end()) << reply->body;
+    EXPECT_EQ(response->second == "ok", testCase.granted) << "fetched: " << reply->body;
+
+    // Posted: the view names the page by its document's address.
+    const nlohmann::json message = {{"cmd", "plugin:echo|echo_object"},
+                                    {"callback", 1},
+                                    {"error", 2},
+                                    {"payload", nlohmann::json::object()},
+                                    {"options", {{"customProtocolIpcBlocked", true}}},
+                                    {"__SHELL_INVOKE_KEY__", kKey}};
+    receiver.handlePostedMessage("main", message.dump(), testCase.documentUrl);
+    const auto scripts = platform.scripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0].starts_with("window.__SHELL_INTERNALS__.runCallback(1,"), testCase.granted)
+        << "posted: " << scripts[0];
+  }
+}
+
+TEST(BridgeTransports, PostedCallsFromADocumentOfAnOpaqueOriginAreIgnored) {
+  PermissionGate gate(GrantTable{});
+  ModuleRegistry registry;
+  testing::RecordingShellPlatform platform;
+  BridgeReceiverParts parts{platform, registry, gate, kKey, OriginContext{}, {}, {}, {}};
+  parts.windowOfView = [](const std::string& view) -> std::optional<std::string> { return view; };
+  const BridgeReceiver receiver(std::move(parts));
+  const nlohmann::json message = {{"cmd", "plugin:echo|echo_object"},
+                                  {"callback", 1},
+                                  {"error", 2},
+                                  {"payload", nullptr},
+                                  {"__SHELL_INVOKE_KEY__", kKey}};
+  for (const char* document : {"about:blank", "data:text/html,x"}) {
+    receiver.handlePostedMessage("main", message.dump(), document);
+  }
+  EXPECT_TRUE(platform.scripts().empty());
 }
 
 }  // namespace
