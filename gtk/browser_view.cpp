@@ -1,6 +1,5 @@
 #include "gtk/browser_view.h"
 
-#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
 #include "gtk/context_menu_pruning.h"
@@ -8,7 +7,6 @@
 #include "gtk/key_chord_conversion.h"
 #include "gtk/main_window.h"
 #include "gtk/ui_thread.h"
-#include "window/download_naming.h"
 #include "window/shell_pages.h"
 
 namespace marovel {
@@ -103,13 +101,6 @@ void finishRequest(WebKitURISchemeRequest* request, SchemeResponse reply) {
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
-std::string downloadFolder() {
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (folder != nullptr) return folder;
-  g_autofree gchar* fallback = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
-  return fallback;
-}
-
 }  // namespace
 
 BrowserView::BrowserView(WindowPlan plan, DragSink drags)
@@ -135,6 +126,7 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, Win
   }
   view->registerSchemes();
   view->makeView();
+  view->downloads_ = std::make_unique<ViewDownloads>(view->view_, view->context_.get());
   view->addScripts();
   view->connectSignals();
   if (view->plan_.recovery) {
@@ -288,9 +280,6 @@ void BrowserView::connectSignals() {
                      if (view->drags_) view->drags_(window_events::ViewDestroyed{});
                    }),
                    this);
-  downloadConnection_ = SignalConnection(
-      context_.get(),
-      g_signal_connect(context_.get(), "download-started", G_CALLBACK(onDownloadStarted), this));
 }
 
 void BrowserView::holdZoomAtOneHundredPercent() {
@@ -432,22 +421,13 @@ void BrowserView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptRes
 }
 
 gboolean BrowserView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer) {
+                                     WebKitPolicyDecisionType type, gpointer self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);  // nothing opens a second window
     return TRUE;
   }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // What the view cannot show is saved, as an attachment would be.
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-        !webkit_response_policy_decision_is_mime_type_supported(response)) {
-      webkit_policy_decision_download(decision);
-      return TRUE;
-    }
-    return FALSE;
-  }
-  return FALSE;  // every navigation goes ahead
+  // What the view cannot show is saved, as an attachment is; every navigation goes ahead.
+  return static_cast<BrowserView*>(self)->downloads_->decide(decision, type) ? TRUE : FALSE;
 }
 
 GtkWidget* BrowserView::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -475,26 +455,6 @@ void BrowserView::onClose(WebKitWebView* webView, gpointer self) {
   // The page closed itself: the view goes, the window it sat in stays.
   view->dropTarget_.reset();
   gtk_widget_destroy(GTK_WIDGET(webView));
-}
-
-void BrowserView::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
-}
-
-gboolean BrowserView::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
-  const std::string folder = downloadFolder();
-  g_mkdir_with_parents(folder.c_str(), 0700);
-  const std::string name = firstFreeName(safeDownloadName(suggested != nullptr ? suggested : ""),
-                                         [&folder](const std::string& candidate) {
-                                           g_autofree gchar* path = g_build_filename(
-                                               folder.c_str(), candidate.c_str(), nullptr);
-                                           return g_file_test(path, G_FILE_TEST_EXISTS) != FALSE;
-                                         });
-  g_autofree gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
-  g_autofree gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
-  webkit_download_set_allow_overwrite(download, FALSE);
-  webkit_download_set_destination(download, uri);
-  return TRUE;
 }
 
 gboolean BrowserView::onPinch(GtkWidget*, GdkEvent* event, gpointer) {

@@ -20,6 +20,7 @@
 #include "gtk/gobject_ptr.h"
 #include "gtk/load_recovery_driver.h"
 #include "gtk/permission_prompter.h"
+#include "gtk/view_downloads.h"
 #include "window/browser_keys.h"
 #include "window/window_event.h"
 #include "window/window_plan.h"
@@ -77,8 +78,6 @@ class BrowserView {
   static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
-  static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer);
-  static gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer);
   static void onZoomChanged(GObject* view, GParamSpec*, gpointer);
   static gboolean onPinch(GtkWidget*, GdkEvent* event, gpointer);
   static gboolean onKeyBeforePage(GtkWidget*, GdkEventKey* event, gpointer self);
@@ -100,8 +99,8 @@ class BrowserView {
   std::unique_ptr<FileDropTarget> dropTarget_;
   std::unique_ptr<LoadRecoveryDriver> recovery_;
   std::unique_ptr<AutomationHandOver> automation_;
+  std::unique_ptr<ViewDownloads> downloads_;
   SignalConnection scriptMessageConnection_;
-  SignalConnection downloadConnection_;
 };
 
 }  // namespace marovel

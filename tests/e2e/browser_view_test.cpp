@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,6 +193,62 @@ TEST_F(DownloadTest, AResponseTheViewCannotShowIsSavedToo) {
   std::unique_ptr<ChildProcess> app;
   ASSERT_NO_FATAL_FAILURE(
       downloadThrough("export-link", "/export/fixtures.xls", "fixtures.xls", app));
+}
+
+// The engine stops the page's loads while a navigation is under way, and an export that takes
+// the service a while to prepare only becomes a download once it answers. The first export from
+// an address is such a navigation; every later one starts as a download and leaves the page's
+// polls alone. Repeated, so that a poll lost now and then shows too.
+TEST_F(DownloadTest, AnExportFromAnAddressThatWasSavedBeforeLeavesThePagesPollsAlone) {
+  constexpr int kExports = 4;
+  ASSERT_OK(service().steerLoginTo("/poll-export?name=polls&path=/slow-export/fixtures.pdf&times=" +
+                                   std::to_string(kExports)));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto polls = service().waitForReport("polls", std::chrono::seconds(30));
+  ASSERT_OK(polls) << diagnostics(**app);
+  const nlohmann::json& exports = polls->at("data").at("exports");
+  ASSERT_EQ(exports.size(), static_cast<std::size_t>(kExports));
+  for (int i = 1; i < kExports; ++i) {
+    SCOPED_TRACE("export " + std::to_string(i + 1));
+    EXPECT_GT(exports[i].at("polls").get<int>(), 10) << exports.dump();
+    EXPECT_EQ(exports[i].at("failed").get<int>(), 0) << exports.dump();
+  }
+  // Each export saved whole under its own name, and asked of the service once.
+  for (const char* name :
+       {"fixtures.pdf", "fixtures (1).pdf", "fixtures (2).pdf", "fixtures (3).pdf"}) {
+    EXPECT_TRUE(x().waitUntil([&] {
+      return readFile(home().downloadDir() / name) == "%PDF-1.4\nfixture list\n";
+    })) << name
+        << "; the download folder holds "
+        << ::testing::PrintToString(entriesOf(home().downloadDir()));
+  }
+  auto requests = service().requests();
+  ASSERT_OK(requests);
+  int asked = 0;
+  for (const auto& request : *requests) {
+    if (request.at("target").get<std::string>().starts_with("/slow-export/")) ++asked;
+  }
+  EXPECT_EQ(asked, kExports) << requests->dump();
+}
+
+// An address that gave a file once and a page the next time: the page is shown, as the link
+// would have shown it, and nothing is saved for it.
+TEST_F(DownloadTest, AnAddressThatNoLongerGivesAFileShowsItsPage) {
+  ASSERT_OK(service().steerLoginTo("/poll-export?name=flip&path=/flip-export/charter.pdf&times=2"));
+  auto app = launch();
+  ASSERT_OK(app);
+  ASSERT_OK(service().waitForReport("flipped", std::chrono::seconds(30))) << diagnostics(**app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  // The page's heading is the only dark ink it has; the old page had none.
+  const auto showsHeading = [&] {
+    auto shot = screenshot(*window, "flipped-page");
+    return shot && std::count_if(shot->pixels.begin(), shot->pixels.end(),
+                                 [](std::uint32_t p) { return (p & 0xFFFFFF) == 0; }) > 500;
+  };
+  EXPECT_TRUE(x().waitUntil(showsHeading)) << "the page never showed";
+  EXPECT_EQ(entriesOf(home().downloadDir()), std::vector<std::string>{"charter.pdf"});
 }
 
 TEST_F(BrowserViewTest, WindowOpenYieldsNoWindow) {

@@ -32,6 +32,14 @@ Pages (what the program's browser view loads):
   GET  /download/report.txt  an attachment (Content-Disposition: attachment)
   GET  /export-link        reports "export-link", then follows a link to the export
   GET  /export/fixtures.xls  a spreadsheet with no Content-Disposition, a type no page shows
+  GET  /poll-export?name=N&path=P&times=K  polls GET /ping every 40 ms and follows a link to P
+                           K times, 1.5 s apart; reports N with, for each time, how many polls
+                           failed while it was under way ({"exports": [{"polls", "failed"}]})
+  GET  /ping               answers "pong"
+  GET  /slow-export/F      an attachment named F, answered after 0.6 s, as a service that
+                           prepares an export does
+  GET  /flip-export/F      the first time, an attachment named F answered after 0.6 s; after
+                           that, a page that reports "flipped" once it is painted
   GET  /open-window        a page-filling button; a click on it calls window.open and clicks a
                            target=_blank link, then reports "open-window" with what open returned
   GET  /close-self         holds a request open, reports "closing" and calls window.close()
@@ -375,6 +383,8 @@ class Handler(BaseHTTPRequestHandler):
             "/download/" + DOWNLOAD_NAME: self.download,
             "/export-link": self.export_link,
             "/export/" + EXPORT_NAME: self.export,
+            "/poll-export": self.poll_export,
+            "/ping": self.ping,
             "/open-window": self.open_window,
             "/close-self": self.close_self,
             "/title": self.title,
@@ -388,6 +398,10 @@ class Handler(BaseHTTPRequestHandler):
             "/bench": self.bench,
         }
         route = routes.get(path)
+        if path.startswith("/slow-export/"):
+            route = self.slow_export
+        if path.startswith("/flip-export/"):
+            route = self.flip_export
         if route is None:
             return self.send(404, b"not here\n", "text/plain")
         return route(query_text, query)
@@ -507,6 +521,53 @@ document.getElementById('ask').addEventListener('click', async () => {{
     def download(self, *_):
         self.send(200, DOWNLOAD_TEXT.encode(), "text/plain; charset=utf-8",
                   headers=[("Content-Disposition", f'attachment; filename="{DOWNLOAD_NAME}"')])
+
+    def poll_export(self, _, query):
+        name = query.get("name", "poll-export")
+        path = query.get("path", "/slow-export/fixtures.pdf")
+        times = int(query.get("times", "1"))
+        body = '<a id="file">Export</a>'
+        script = f"""(async () => {{
+  const exports = [];
+  let current = null;
+  setInterval(() => {{
+    const counted = current;
+    if (counted) counted.polls++;
+    fetch('/ping', {{cache: 'no-store'}}).catch(() => {{ if (counted) counted.failed++; }});
+  }}, 40);
+  const link = document.getElementById('file');
+  for (let i = 0; i < {times}; i++) {{
+    current = {{polls: 0, failed: 0}};
+    exports.push(current);
+    link.href = {js_string(path)} + '?time=' + i;
+    link.click();
+    await new Promise((done) => setTimeout(done, 1500));
+  }}
+  current = null;
+  await report({js_string(name)}, {{exports: exports}});
+}})();"""
+        self.send(200, page("Exports", body, script))
+
+    def ping(self, *_):
+        self.send(200, b"pong", "text/plain")
+
+    def slow_export(self, *_):
+        time.sleep(0.6)
+        file_name = urllib.parse.unquote(self.split()[0].rsplit("/", 1)[1])
+        self.send(200, b"%PDF-1.4\nfixture list\n", "application/pdf",
+                  headers=[("Content-Disposition", f'attachment; filename="{file_name}"')])
+
+    def flip_export(self, *_):
+        path = self.split()[0]
+        with SERVICE.lock:
+            seen = sum(1 for request in SERVICE.requests
+                       if urllib.parse.urlsplit(request["target"]).path == path)
+        if seen > 1:
+            return self.send(200, page(
+                "Flipped", "<h1>No export today</h1>",
+                "requestAnimationFrame(() => requestAnimationFrame(() => "
+                "report('flipped', pageState())));"))
+        self.slow_export()
 
     def export_link(self, *_):
         body = f'<a id="file" href="/export/{EXPORT_NAME}">Fixture list</a>'
