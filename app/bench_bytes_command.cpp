@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "bridge/channel.h"
-#include "bridge/command_arguments.h"
+#include "bridge/wire/command_arguments.h"
 
 namespace marovel {
 

@@ -1,6 +1,6 @@
 #include "bridge/callback_expressions.h"
 
-#include "bridge/json_text.h"
+#include "bridge/wire/json_text.h"
 
 namespace marovel {
 

@@ -1,8 +1,8 @@
 #include "bridge/callback_script.h"
 
 #include "bridge/callback_expressions.h"
-#include "bridge/json_text.h"
 #include "bridge/script_assembly.h"
+#include "bridge/wire/json_text.h"
 
 namespace marovel {
 namespace {

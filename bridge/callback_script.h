@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "bridge/invoke_types.h"
+#include "bridge/wire/invoke_types.h"
 
 namespace marovel {
 

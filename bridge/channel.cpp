@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "bridge/bridge_names.h"
 #include "bridge/callback_expressions.h"
-#include "bridge/decimal_u32.h"
-#include "bridge/json_text.h"
+#include "bridge/wire/bridge_names.h"
+#include "bridge/wire/decimal_u32.h"
+#include "bridge/wire/json_text.h"
 
 namespace marovel {
 namespace {

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "base/result.h"
-#include "bridge/invoke_types.h"
+#include "bridge/wire/invoke_types.h"
 
 namespace marovel {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "bridge/decimal_u32.h"
+#include "bridge/wire/decimal_u32.h"
 
 namespace marovel {
 namespace {

@@ -1,7 +1,7 @@
 #include "bridge/event_emitter.h"
 
 #include "bridge/event_scripts.h"
-#include "bridge/json_text.h"
+#include "bridge/wire/json_text.h"
 
 namespace marovel {
 

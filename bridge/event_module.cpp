@@ -1,7 +1,7 @@
 #include "bridge/event_module.h"
 
-#include "bridge/command_arguments.h"
 #include "bridge/event_name.h"
+#include "bridge/wire/command_arguments.h"
 
 namespace marovel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "bridge/command_arguments.h"
 #include "bridge/unicode_alphanumeric.h"
+#include "bridge/wire/command_arguments.h"
 
 namespace marovel {
 namespace {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "bridge/invoke_types.h"
+#include "bridge/wire/invoke_types.h"
 #include "settings/module_configs.h"
 
 namespace marovel {

@@ -1,5 +1,5 @@
 #include "bridge/permission_gate.h"
-#include "bridge/bridge_names.h"
+#include "bridge/wire/bridge_names.h"
 
 #include <fnmatch.h>
 

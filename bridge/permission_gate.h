@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/bridge_names.h"
 #include "bridge/grant_table.h"
 #include "bridge/page_origin.h"
+#include "bridge/wire/bridge_names.h"
 
 namespace marovel {
 

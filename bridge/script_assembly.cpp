@@ -1,7 +1,7 @@
 #include "bridge/script_assembly.h"
 
-#include "bridge/bridge_names.h"
-#include "bridge/json_text.h"
+#include "bridge/wire/bridge_names.h"
+#include "bridge/wire/json_text.h"
 
 #include "bridge_scripts.h"
 

@@ -1,6 +1,6 @@
 #include "bridge/window_module.h"
 
-#include "bridge/command_arguments.h"
+#include "bridge/wire/command_arguments.h"
 
 namespace marovel {
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 #include <thread>
 
-#include "bridge/bridge_names.h"
 #include "bridge/callback_expressions.h"
+#include "bridge/wire/bridge_names.h"
 #include "tests/support/recording_shell_platform.h"
 
 namespace marovel {

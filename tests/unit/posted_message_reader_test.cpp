@@ -1,4 +1,4 @@
-#include "bridge/posted_message_reader.h"
+#include "bridge/wire/posted_message_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "bridge/posted_message_reader.h"
+#include "bridge/wire/posted_message_reader.h"
 
 #include <limits>
 
-#include "bridge/bounded_json.h"
+#include "bridge/wire/bounded_json.h"
 
 namespace marovel {
 namespace {

@@ -1,6 +1,6 @@
-#include "bridge/bounded_json.h"
+#include "bridge/wire/bounded_json.h"
 
-#include "bridge/call_limits.h"
+#include "bridge/wire/call_limits.h"
 
 namespace marovel {
 namespace {

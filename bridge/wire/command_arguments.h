@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "bridge/invoke_types.h"
+#include "bridge/wire/invoke_types.h"
 
 namespace marovel {
 

@@ -1,4 +1,4 @@
-#include "bridge/decimal_u32.h"
+#include "bridge/wire/decimal_u32.h"
 
 #include <charconv>
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "bridge/invoke_request.h"
+#include "bridge/wire/invoke_request.h"
 
 namespace marovel {
 

@@ -1,4 +1,4 @@
-#include "bridge/scheme_request_reader.h"
+#include "bridge/wire/scheme_request_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,9 +9,9 @@
 
 #include "base/ascii_case.h"
 #include "base/url.h"
-#include "bridge/bounded_json.h"
-#include "bridge/call_limits.h"
-#include "bridge/json_text.h"
+#include "bridge/wire/bounded_json.h"
+#include "bridge/wire/call_limits.h"
+#include "bridge/wire/json_text.h"
 
 namespace marovel {
 namespace {

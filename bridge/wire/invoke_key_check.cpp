@@ -1,4 +1,4 @@
-#include "bridge/invoke_key_check.h"
+#include "bridge/wire/invoke_key_check.h"
 
 #include <cstddef>
 

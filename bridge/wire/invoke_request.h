@@ -6,7 +6,7 @@
 
 #include "base/scheme_request.h"
 #include "base/url.h"
-#include "bridge/invoke_types.h"
+#include "bridge/wire/invoke_types.h"
 
 namespace marovel {
 

@@ -2,8 +2,8 @@
 
 #include "base/result.h"
 #include "base/scheme_request.h"
-#include "bridge/invoke_request.h"
-#include "bridge/invoke_types.h"
+#include "bridge/wire/invoke_request.h"
+#include "bridge/wire/invoke_types.h"
 
 namespace marovel {
 
