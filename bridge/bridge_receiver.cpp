@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "base/url.h"
-#include "bridge/callback_expressions.h"
-#include "bridge/callback_script.h"
+#include "bridge/page_scripts/callback_expressions.h"
+#include "bridge/page_scripts/callback_script.h"
 #include "bridge/wire/bounded_json.h"
 #include "bridge/wire/call_limits.h"
 #include "bridge/wire/invoke_key_check.h"

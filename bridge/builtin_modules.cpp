@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "bridge/event_module.h"
-#include "bridge/script_assembly.h"
+#include "bridge/page_scripts/script_assembly.h"
 #include "bridge/window_module.h"
 
 namespace marovel {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "bridge/callback_expressions.h"
+#include "bridge/page_scripts/callback_expressions.h"
 #include "bridge/wire/bridge_names.h"
 #include "bridge/wire/decimal_u32.h"
 #include "bridge/wire/json_text.h"

@@ -1,6 +1,6 @@
 #include "bridge/event_scripts.h"
 
-#include "bridge/script_assembly.h"
+#include "bridge/page_scripts/script_assembly.h"
 
 #include "bridge_scripts.h"
 

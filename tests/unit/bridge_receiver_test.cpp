@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "bridge/callback_expressions.h"
+#include "bridge/page_scripts/callback_expressions.h"
 #include "bridge/wire/bounded_json.h"
 #include "bridge/wire/call_limits.h"
 #include "bridge/wire/posted_message_reader.h"

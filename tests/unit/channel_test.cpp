@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "bridge/callback_expressions.h"
+#include "bridge/page_scripts/callback_expressions.h"
 #include "bridge/wire/bridge_names.h"
 #include "tests/support/recording_shell_platform.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "bridge/event_scripts.h"
-#include "bridge/script_assembly.h"
+#include "bridge/page_scripts/script_assembly.h"
 
 namespace marovel {
 namespace {

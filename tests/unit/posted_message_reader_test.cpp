@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/callback_expressions.h"
+#include "bridge/page_scripts/callback_expressions.h"
 
 namespace marovel {
 namespace {

@@ -1,4 +1,4 @@
-#include "bridge/script_assembly.h"
+#include "bridge/page_scripts/script_assembly.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bridge/callback_expressions.h"
+#include "bridge/page_scripts/callback_expressions.h"
 
 #include "bridge/wire/json_text.h"
 

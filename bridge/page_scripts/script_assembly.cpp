@@ -1,4 +1,4 @@
-#include "bridge/script_assembly.h"
+#include "bridge/page_scripts/script_assembly.h"
 
 #include "bridge/wire/bridge_names.h"
 #include "bridge/wire/json_text.h"

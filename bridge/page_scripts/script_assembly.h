@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/init_script.h"
+#include "bridge/page_scripts/init_script.h"
 
 namespace marovel {
 

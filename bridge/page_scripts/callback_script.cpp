@@ -1,7 +1,7 @@
-#include "bridge/callback_script.h"
+#include "bridge/page_scripts/callback_script.h"
 
-#include "bridge/callback_expressions.h"
-#include "bridge/script_assembly.h"
+#include "bridge/page_scripts/callback_expressions.h"
+#include "bridge/page_scripts/script_assembly.h"
 #include "bridge/wire/json_text.h"
 
 namespace marovel {
