@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 #include "bridge/wire/command_arguments.h"
 
 namespace marovel {

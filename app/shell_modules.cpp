@@ -4,8 +4,8 @@
 
 #include "app/shell_events.h"
 #include "bridge/builtin_modules.h"
-#include "bridge/channel_data_queue.h"
 #include "bridge/channel_module.h"
+#include "bridge/channels/channel_data_queue.h"
 #include "bridge/event_emitter.h"
 #include "bridge/module_commands.h"
 #include "bridge/window_requests.h"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <utility>
 
-#include "bridge/channel.h"
-#include "bridge/channel_data_queue.h"
+#include "bridge/channels/channel.h"
+#include "bridge/channels/channel_data_queue.h"
 #include "bridge/page_scripts/script_assembly.h"
 #include "bridge/permission_data.h"
 #include "bridge/wire/bridge_names.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "bridge/channel_data_queue.h"
+#include "bridge/channels/channel_data_queue.h"
 #include "bridge/module_registry.h"
 
 namespace marovel {

@@ -1,5 +1,5 @@
 // Command arguments as a page's call body carries them.
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 #include "bridge/wire/bounded_json.h"
 #include "bridge/wire/command_arguments.h"
 #include "fuzz/fuzz_input.h"

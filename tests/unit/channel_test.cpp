@@ -1,4 +1,4 @@
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 
 #include <gtest/gtest.h>
 

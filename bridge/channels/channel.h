@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "base/shell_platform.h"
-#include "bridge/channel_data_queue.h"
+#include "bridge/channels/channel_data_queue.h"
 
 namespace marovel {
 

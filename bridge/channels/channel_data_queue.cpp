@@ -1,4 +1,4 @@
-#include "bridge/channel_data_queue.h"
+#include "bridge/channels/channel_data_queue.h"
 
 #include <iterator>
 
