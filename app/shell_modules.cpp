@@ -6,7 +6,7 @@
 #include "bridge/builtin_modules.h"
 #include "bridge/channel_module.h"
 #include "bridge/channels/channel_data_queue.h"
-#include "bridge/event_emitter.h"
+#include "bridge/events/event_emitter.h"
 #include "bridge/module_commands.h"
 #include "bridge/window_requests.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/shell_platform.h"
-#include "bridge/event_emitter.h"
+#include "bridge/events/event_emitter.h"
 #include "bridge/module_registry.h"
 #include "bridge/window_requests.h"
 

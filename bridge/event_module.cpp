@@ -1,6 +1,6 @@
 #include "bridge/event_module.h"
 
-#include "bridge/event_name.h"
+#include "bridge/events/event_name.h"
 #include "bridge/wire/command_arguments.h"
 
 namespace marovel {

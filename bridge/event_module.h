@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/event_emitter.h"
+#include "bridge/events/event_emitter.h"
 #include "bridge/module_registry.h"
 
 namespace marovel {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_scripts.h"
 #include "bridge/page_scripts/script_assembly.h"
 
 namespace marovel {

@@ -1,4 +1,4 @@
-#include "bridge/event_registry.h"
+#include "bridge/events/event_registry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_scripts.h"
 
 #include "bridge/page_scripts/script_assembly.h"
 

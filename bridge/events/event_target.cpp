@@ -1,4 +1,4 @@
-#include "bridge/event_target.h"
+#include "bridge/events/event_target.h"
 
 #include <array>
 #include <string_view>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "bridge/event_filter.h"
-#include "bridge/event_target.h"
+#include "bridge/events/event_filter.h"
+#include "bridge/events/event_target.h"
 
 namespace marovel {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/event_filter.h"
-#include "bridge/event_target.h"
+#include "bridge/events/event_filter.h"
+#include "bridge/events/event_target.h"
 
 namespace marovel {
 

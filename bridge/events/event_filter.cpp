@@ -1,4 +1,4 @@
-#include "bridge/event_filter.h"
+#include "bridge/events/event_filter.h"
 
 #include <initializer_list>
 

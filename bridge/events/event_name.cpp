@@ -1,8 +1,8 @@
-#include "bridge/event_name.h"
+#include "bridge/events/event_name.h"
 
 #include <optional>
 
-#include "bridge/unicode_alphanumeric.h"
+#include "bridge/events/unicode_alphanumeric.h"
 #include "bridge/wire/command_arguments.h"
 
 namespace marovel {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/event_target.h"
+#include "bridge/events/event_target.h"
 
 namespace marovel {
 

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "bridge/event_filter.h"
-#include "bridge/event_id_counter.h"
-#include "bridge/event_registry.h"
-#include "bridge/event_target.h"
-#include "bridge/shell_event_handlers.h"
+#include "bridge/events/event_filter.h"
+#include "bridge/events/event_id_counter.h"
+#include "bridge/events/event_registry.h"
+#include "bridge/events/event_target.h"
+#include "bridge/events/shell_event_handlers.h"
 
 namespace marovel {
 

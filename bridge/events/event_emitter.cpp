@@ -1,6 +1,6 @@
-#include "bridge/event_emitter.h"
+#include "bridge/events/event_emitter.h"
 
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_scripts.h"
 #include "bridge/wire/json_text.h"
 
 namespace marovel {

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "bridge/event_target.h"
+#include "bridge/events/event_target.h"
 
 namespace marovel {
 

@@ -1,4 +1,4 @@
-#include "bridge/shell_event_handlers.h"
+#include "bridge/events/shell_event_handlers.h"
 
 namespace marovel {
 

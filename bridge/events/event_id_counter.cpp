@@ -1,4 +1,4 @@
-#include "bridge/event_id_counter.h"
+#include "bridge/events/event_id_counter.h"
 
 namespace marovel {
 
