@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "base/shell_platform.h"
 #include "bridge/channels/channel_data_queue.h"
-#include "bridge/module_registry.h"
+#include "bridge/modules/module_registry.h"
 #include "bridge/wire/invoke_types.h"
 
 namespace marovel {

@@ -10,7 +10,7 @@
 #include "base/shell_platform.h"
 #include "bridge/call_dispatcher.h"
 #include "bridge/key_mismatch_log.h"
-#include "bridge/module_registry.h"
+#include "bridge/modules/module_registry.h"
 #include "bridge/page_origin.h"
 #include "bridge/permission_gate.h"
 #include "bridge/wire/invoke_types.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/module_registry.h"
+#include "bridge/modules/module_registry.h"
 #include "bridge/page_origin.h"
 #include "bridge/permission_gate.h"
 #include "bridge/wire/invoke_request.h"

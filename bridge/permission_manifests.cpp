@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "bridge/module_commands.h"
+#include "bridge/modules/module_commands.h"
 
 namespace marovel {
 namespace {

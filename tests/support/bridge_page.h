@@ -19,7 +19,7 @@
 #include "base/scheme_request.h"
 #include "base/shell_platform.h"
 #include "bridge/grant_table.h"
-#include "bridge/module_registry.h"
+#include "bridge/modules/module_registry.h"
 #include "gtk/browser_view.h"
 #include "gtk/main_window.h"
 #include "gtk/theme_monitor.h"

@@ -1,4 +1,4 @@
-#include "bridge/event_module.h"
+#include "bridge/modules/event_module.h"
 
 #include <gtest/gtest.h>
 

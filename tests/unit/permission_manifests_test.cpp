@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "bridge/module_commands.h"
+#include "bridge/modules/module_commands.h"
 #include "bridge/permission_data.h"
 
 namespace marovel {

@@ -8,7 +8,7 @@
 #include "app/shell_modules.h"
 #include "bridge/events/event_emitter.h"
 #include "bridge/events/event_scripts.h"
-#include "bridge/window_requests.h"
+#include "bridge/modules/window_requests.h"
 #include "settings/application_settings.h"
 #include "tests/support/recording_desktop.h"
 

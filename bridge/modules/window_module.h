@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/shell_platform.h"
-#include "bridge/module_registry.h"
-#include "bridge/window_requests.h"
+#include "bridge/modules/module_registry.h"
+#include "bridge/modules/window_requests.h"
 
 namespace marovel {
 

@@ -1,4 +1,4 @@
-#include "bridge/module_commands.h"
+#include "bridge/modules/module_commands.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "bridge/window_module.h"
+#include "bridge/modules/window_module.h"
 
 #include "bridge/wire/command_arguments.h"
 

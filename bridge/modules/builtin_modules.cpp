@@ -1,11 +1,11 @@
-#include "bridge/builtin_modules.h"
+#include "bridge/modules/builtin_modules.h"
 
 #include <atomic>
 #include <memory>
 
-#include "bridge/event_module.h"
+#include "bridge/modules/event_module.h"
+#include "bridge/modules/window_module.h"
 #include "bridge/page_scripts/script_assembly.h"
-#include "bridge/window_module.h"
 
 namespace marovel {
 namespace {

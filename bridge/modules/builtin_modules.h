@@ -8,8 +8,8 @@
 
 #include "base/shell_platform.h"
 #include "bridge/events/event_emitter.h"
-#include "bridge/module_registry.h"
-#include "bridge/window_requests.h"
+#include "bridge/modules/module_registry.h"
+#include "bridge/modules/window_requests.h"
 
 namespace marovel {
 

@@ -1,4 +1,4 @@
-#include "bridge/window_requests.h"
+#include "bridge/modules/window_requests.h"
 
 namespace marovel {
 

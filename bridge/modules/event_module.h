@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bridge/events/event_emitter.h"
-#include "bridge/module_registry.h"
+#include "bridge/modules/module_registry.h"
 
 namespace marovel {
 

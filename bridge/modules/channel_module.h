@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "bridge/channels/channel_data_queue.h"
-#include "bridge/module_registry.h"
+#include "bridge/modules/module_registry.h"
 
 namespace marovel {
 
