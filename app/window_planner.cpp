@@ -5,8 +5,8 @@
 
 #include "bridge/channels/channel.h"
 #include "bridge/channels/channel_data_queue.h"
+#include "bridge/gate/permission_data.h"
 #include "bridge/page_scripts/script_assembly.h"
-#include "bridge/permission_data.h"
 #include "bridge/wire/bridge_names.h"
 #include "resources/local_origin.h"
 #include "resources/packaged_assets.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/gate/page_origin.h"
+#include "bridge/gate/permission_gate.h"
 #include "bridge/modules/module_registry.h"
-#include "bridge/page_origin.h"
-#include "bridge/permission_gate.h"
 #include "bridge/wire/invoke_request.h"
 #include "bridge/wire/invoke_types.h"
 

@@ -10,7 +10,7 @@
 #include "app/shell_modules.h"
 #include "app/window_planner.h"
 #include "base/url.h"
-#include "bridge/page_origin.h"
+#include "bridge/gate/page_origin.h"
 #include "bridge/wire/bounded_json.h"
 #include "bridge/wire/bridge_names.h"
 #include "bridge/wire/invoke_key_check.h"

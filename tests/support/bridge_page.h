@@ -18,7 +18,7 @@
 #include "base/result.h"
 #include "base/scheme_request.h"
 #include "base/shell_platform.h"
-#include "bridge/grant_table.h"
+#include "bridge/gate/grant_table.h"
 #include "bridge/modules/module_registry.h"
 #include "gtk/browser_view.h"
 #include "gtk/main_window.h"

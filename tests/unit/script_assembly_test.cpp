@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/permission_gate.h"
+#include "bridge/gate/permission_gate.h"
 
 namespace marovel {
 namespace {

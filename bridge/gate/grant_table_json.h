@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "bridge/grant_table.h"
+#include "bridge/gate/grant_table.h"
 
 namespace marovel {
 

@@ -1,4 +1,4 @@
-#include "bridge/permission_gate.h"
+#include "bridge/gate/permission_gate.h"
 #include "bridge/wire/bridge_names.h"
 
 #include <fnmatch.h>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/grant_table.h"
-#include "bridge/page_origin.h"
+#include "bridge/gate/grant_table.h"
+#include "bridge/gate/page_origin.h"
 #include "bridge/wire/bridge_names.h"
 
 namespace marovel {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "bridge/grant_table.h"
-#include "bridge/permission_manifests.h"
+#include "bridge/gate/grant_table.h"
+#include "bridge/gate/permission_manifests.h"
 
 namespace marovel {
 

@@ -1,4 +1,4 @@
-#include "bridge/permission_manifests.h"
+#include "bridge/gate/permission_manifests.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "bridge/permission_data.h"
+#include "bridge/gate/permission_data.h"
 
 namespace marovel {
 

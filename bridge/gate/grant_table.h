@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/page_origin.h"
+#include "bridge/gate/page_origin.h"
 
 namespace marovel {
 
