@@ -9,7 +9,7 @@
 
 #include "app/shared_state.h"
 #include "app/worker_pool.h"
-#include "bridge/module_registry.h"
+#include "bridge/modules/module_registry.h"
 #include "settings/application_settings.h"
 
 namespace marovel {

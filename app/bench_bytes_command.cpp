@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "bridge/channel.h"
-#include "bridge/command_arguments.h"
+#include "bridge/channels/channel.h"
+#include "bridge/wire/command_arguments.h"
 
 namespace marovel {
 

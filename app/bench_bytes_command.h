@@ -8,9 +8,9 @@
 #include "app/application.h"
 #include "base/result.h"
 #include "base/shell_platform.h"
-#include "bridge/channel_data_queue.h"
-#include "bridge/invoke_types.h"
-#include "bridge/module_registry.h"
+#include "bridge/channels/channel_data_queue.h"
+#include "bridge/modules/module_registry.h"
+#include "bridge/wire/invoke_types.h"
 
 namespace marovel {
 

@@ -1,7 +1,7 @@
 #include "app/run_handler.h"
 
 #include "app/fatal_stop.h"
-#include "bridge/window_requests.h"
+#include "bridge/modules/window_requests.h"
 #include "settings/application_settings.h"
 
 namespace marovel {

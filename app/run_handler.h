@@ -7,7 +7,7 @@
 #include "app/desktop_backend.h"
 #include "app/shell_events.h"
 #include "app/window_planner.h"
-#include "bridge/event_emitter.h"
+#include "bridge/events/event_emitter.h"
 
 namespace marovel {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/event_filter.h"
+#include "bridge/events/event_filter.h"
 #include "window/window_event.h"
 
 namespace marovel {

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "app/shell_events.h"
-#include "bridge/builtin_modules.h"
-#include "bridge/channel_data_queue.h"
-#include "bridge/channel_module.h"
-#include "bridge/event_emitter.h"
-#include "bridge/module_commands.h"
-#include "bridge/window_requests.h"
+#include "bridge/channels/channel_data_queue.h"
+#include "bridge/events/event_emitter.h"
+#include "bridge/modules/builtin_modules.h"
+#include "bridge/modules/channel_module.h"
+#include "bridge/modules/module_commands.h"
+#include "bridge/modules/window_requests.h"
 
 namespace marovel {
 namespace {

@@ -14,9 +14,9 @@
 #include "app/settings_thread.h"
 #include "app/shell_modules.h"
 #include "app/test_grant_table.h"
-#include "bridge/bridge_names.h"
-#include "bridge/permission_data.h"
-#include "bridge/script_assembly.h"
+#include "bridge/gate/permission_data.h"
+#include "bridge/page_scripts/script_assembly.h"
+#include "bridge/wire/bridge_names.h"
 #include "settings/application_settings.h"
 
 namespace marovel {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bridge/grant_table_json.h"
+#include "bridge/gate/grant_table_json.h"
 
 namespace marovel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "app/build_variant.h"
 #include "base/result.h"
-#include "bridge/grant_table.h"
-#include "bridge/permission_data.h"
+#include "bridge/gate/grant_table.h"
+#include "bridge/gate/permission_data.h"
 
 namespace marovel {
 

@@ -3,11 +3,11 @@
 #include <functional>
 #include <utility>
 
-#include "bridge/bridge_names.h"
-#include "bridge/channel.h"
-#include "bridge/channel_data_queue.h"
-#include "bridge/permission_data.h"
-#include "bridge/script_assembly.h"
+#include "bridge/channels/channel.h"
+#include "bridge/channels/channel_data_queue.h"
+#include "bridge/gate/permission_data.h"
+#include "bridge/page_scripts/script_assembly.h"
+#include "bridge/wire/bridge_names.h"
 #include "resources/local_origin.h"
 #include "resources/packaged_assets.h"
 #include "window/shell_pages.h"

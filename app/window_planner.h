@@ -8,8 +8,8 @@
 #include "base/shell_platform.h"
 #include "bridge/bridge_receiver.h"
 #include "bridge/call_dispatcher.h"
-#include "bridge/permission_gate.h"
-#include "bridge/script_assembly.h"
+#include "bridge/gate/permission_gate.h"
+#include "bridge/page_scripts/script_assembly.h"
 #include "window/browser_view_options.h"
 #include "window/window_plan.h"
 

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "base/url.h"
-#include "bridge/bounded_json.h"
-#include "bridge/call_limits.h"
-#include "bridge/callback_expressions.h"
-#include "bridge/callback_script.h"
-#include "bridge/invoke_key_check.h"
-#include "bridge/posted_message_reader.h"
-#include "bridge/scheme_request_reader.h"
+#include "bridge/page_scripts/callback_expressions.h"
+#include "bridge/page_scripts/callback_script.h"
+#include "bridge/wire/bounded_json.h"
+#include "bridge/wire/call_limits.h"
+#include "bridge/wire/invoke_key_check.h"
+#include "bridge/wire/posted_message_reader.h"
+#include "bridge/wire/scheme_request_reader.h"
 
 namespace marovel {
 

@@ -9,11 +9,11 @@
 #include "base/scheme_request.h"
 #include "base/shell_platform.h"
 #include "bridge/call_dispatcher.h"
-#include "bridge/invoke_types.h"
+#include "bridge/gate/page_origin.h"
+#include "bridge/gate/permission_gate.h"
 #include "bridge/key_mismatch_log.h"
-#include "bridge/module_registry.h"
-#include "bridge/page_origin.h"
-#include "bridge/permission_gate.h"
+#include "bridge/modules/module_registry.h"
+#include "bridge/wire/invoke_types.h"
 
 namespace marovel {
 

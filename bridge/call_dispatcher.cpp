@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "bridge/bridge_names.h"
-#include "bridge/invoke_key_check.h"
+#include "bridge/wire/bridge_names.h"
+#include "bridge/wire/invoke_key_check.h"
 
 namespace marovel {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/invoke_request.h"
-#include "bridge/invoke_types.h"
-#include "bridge/module_registry.h"
-#include "bridge/page_origin.h"
-#include "bridge/permission_gate.h"
+#include "bridge/gate/page_origin.h"
+#include "bridge/gate/permission_gate.h"
+#include "bridge/modules/module_registry.h"
+#include "bridge/wire/invoke_request.h"
+#include "bridge/wire/invoke_types.h"
 
 namespace marovel {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "bridge/invoke_key_check.h"
+#include "bridge/wire/invoke_key_check.h"
 
 namespace marovel {
 

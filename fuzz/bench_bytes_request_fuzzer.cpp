@@ -1,6 +1,6 @@
 // The arguments of the benchmark copy's bytes command, as a page's call body carries them.
 #include "app/bench_bytes_command.h"
-#include "bridge/bounded_json.h"
+#include "bridge/wire/bounded_json.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;

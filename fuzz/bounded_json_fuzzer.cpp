@@ -1,7 +1,7 @@
 // JSON within the call limits: the scan and the parser agree on what is JSON, how deep, and
 // which fault a bad text is reported for.
-#include "bridge/bounded_json.h"
-#include "bridge/call_limits.h"
+#include "bridge/wire/bounded_json.h"
+#include "bridge/wire/call_limits.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;

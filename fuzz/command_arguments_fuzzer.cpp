@@ -1,7 +1,7 @@
 // Command arguments as a page's call body carries them.
-#include "bridge/bounded_json.h"
-#include "bridge/channel.h"
-#include "bridge/command_arguments.h"
+#include "bridge/channels/channel.h"
+#include "bridge/wire/bounded_json.h"
+#include "bridge/wire/command_arguments.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;

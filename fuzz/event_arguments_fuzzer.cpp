@@ -1,7 +1,7 @@
 // Event names and targets as a page passes them to listen, unlisten, emit and emit_to.
-#include "bridge/bounded_json.h"
-#include "bridge/event_name.h"
-#include "bridge/event_target.h"
+#include "bridge/events/event_name.h"
+#include "bridge/events/event_target.h"
+#include "bridge/wire/bounded_json.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;

@@ -2,7 +2,7 @@
 // bytes: valid UTF-8, broken sequences, control characters, quotes and backslashes.
 #include <string>
 
-#include "bridge/json_text.h"
+#include "bridge/wire/json_text.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;

@@ -1,6 +1,6 @@
 // Texts a page posts to the shell's message handler.
-#include "bridge/bounded_json.h"
-#include "bridge/posted_message_reader.h"
+#include "bridge/wire/bounded_json.h"
+#include "bridge/wire/posted_message_reader.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;

@@ -1,9 +1,9 @@
 // Requests to the bridge scheme: headers and body as a page can send them.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "bridge/bounded_json.h"
-#include "bridge/call_limits.h"
-#include "bridge/scheme_request_reader.h"
+#include "bridge/wire/bounded_json.h"
+#include "bridge/wire/call_limits.h"
+#include "bridge/wire/scheme_request_reader.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;

@@ -1,6 +1,6 @@
 // Page addresses and Origin headers: parsing, normalising, resolving, classifying.
 #include "base/url.h"
-#include "bridge/page_origin.h"
+#include "bridge/gate/page_origin.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;

@@ -1,5 +1,5 @@
 // Window options as a page passes them when it asks for a window.
-#include "bridge/bounded_json.h"
+#include "bridge/wire/bounded_json.h"
 #include "fuzz/fuzz_input.h"
 #include "settings/window_settings_json.h"
 

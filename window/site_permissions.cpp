@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/url.h"
-#include "bridge/bounded_json.h"
+#include "bridge/wire/bounded_json.h"
 
 namespace marovel {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "base/rgba_image.h"
 #include "base/scheme_request.h"
-#include "bridge/init_script.h"
+#include "bridge/page_scripts/init_script.h"
 #include "settings/window_settings.h"
 #include "window/browser_view_options.h"
 #include "window/load_recovery.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/event_emitter.h"
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_emitter.h"
+#include "bridge/events/event_scripts.h"
 #include "tests/support/bridge_page.h"
 #include "tests/support/deadline.h"
 

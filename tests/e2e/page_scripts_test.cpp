@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/url.h"
-#include "bridge/command_arguments.h"
+#include "bridge/wire/command_arguments.h"
 #include "tests/support/bridge_page.h"
 
 namespace marovel {

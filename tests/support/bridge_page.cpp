@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "app/shell_modules.h"
-#include "bridge/bridge_names.h"
-#include "bridge/permission_data.h"
-#include "bridge/script_assembly.h"
+#include "bridge/gate/permission_data.h"
+#include "bridge/page_scripts/script_assembly.h"
+#include "bridge/wire/bridge_names.h"
 #include "gtk/ui_thread.h"
 #include "settings/application_settings.h"
 #include "window/browser_view_options.h"

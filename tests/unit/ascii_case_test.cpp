@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/scheme_request.h"
-#include "bridge/scheme_request_reader.h"
+#include "bridge/wire/scheme_request_reader.h"
 
 namespace marovel {
 namespace {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "bridge/bounded_json.h"
-#include "bridge/call_limits.h"
-#include "bridge/callback_expressions.h"
-#include "bridge/posted_message_reader.h"
+#include "bridge/page_scripts/callback_expressions.h"
+#include "bridge/wire/bounded_json.h"
+#include "bridge/wire/call_limits.h"
+#include "bridge/wire/posted_message_reader.h"
 #include "tests/support/recording_shell_platform.h"
 
 namespace marovel {

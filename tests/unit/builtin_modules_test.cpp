@@ -1,4 +1,4 @@
-#include "bridge/builtin_modules.h"
+#include "bridge/modules/builtin_modules.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command_arguments.h"
-#include "bridge/invoke_key_check.h"
+#include "bridge/wire/command_arguments.h"
+#include "bridge/wire/invoke_key_check.h"
 
 namespace marovel {
 namespace {

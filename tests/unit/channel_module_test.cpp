@@ -1,4 +1,4 @@
-#include "bridge/channel_module.h"
+#include "bridge/modules/channel_module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
 
-#include "bridge/bridge_names.h"
-#include "bridge/callback_expressions.h"
+#include "bridge/page_scripts/callback_expressions.h"
+#include "bridge/wire/bridge_names.h"
 #include "tests/support/recording_shell_platform.h"
 
 namespace marovel {

@@ -1,4 +1,4 @@
-#include "bridge/command_arguments.h"
+#include "bridge/wire/command_arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bridge/event_emitter.h"
+#include "bridge/events/event_emitter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_scripts.h"
 
 namespace marovel {
 namespace {

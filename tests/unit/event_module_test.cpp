@@ -1,11 +1,11 @@
-#include "bridge/event_module.h"
+#include "bridge/modules/event_module.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "bridge/event_scripts.h"
-#include "bridge/script_assembly.h"
+#include "bridge/events/event_scripts.h"
+#include "bridge/page_scripts/script_assembly.h"
 
 namespace marovel {
 namespace {

@@ -1,4 +1,4 @@
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_scripts.h"
 
 #include <gtest/gtest.h>
 

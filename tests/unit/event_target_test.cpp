@@ -1,8 +1,8 @@
-#include "bridge/event_target.h"
+#include "bridge/events/event_target.h"
 
 #include <gtest/gtest.h>
 
-#include "bridge/event_filter.h"
+#include "bridge/events/event_filter.h"
 
 namespace marovel {
 namespace {

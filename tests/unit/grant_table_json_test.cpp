@@ -1,4 +1,4 @@
-#include "bridge/grant_table_json.h"
+#include "bridge/gate/grant_table_json.h"
 
 #include <gtest/gtest.h>
 

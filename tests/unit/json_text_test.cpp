@@ -1,4 +1,4 @@
-#include "bridge/json_text.h"
+#include "bridge/wire/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bridge/module_registry.h"
+#include "bridge/modules/module_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bridge/page_origin.h"
+#include "bridge/gate/page_origin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "bridge/permission_gate.h"
+#include "bridge/gate/permission_gate.h"
 
 #include <gtest/gtest.h>
 
-#include "bridge/permission_data.h"
+#include "bridge/gate/permission_data.h"
 
 namespace marovel {
 namespace {

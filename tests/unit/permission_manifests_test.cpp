@@ -1,11 +1,11 @@
-#include "bridge/permission_manifests.h"
+#include "bridge/gate/permission_manifests.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "bridge/module_commands.h"
-#include "bridge/permission_data.h"
+#include "bridge/gate/permission_data.h"
+#include "bridge/modules/module_commands.h"
 
 namespace marovel {
 namespace {

@@ -1,8 +1,8 @@
-#include "bridge/posted_message_reader.h"
+#include "bridge/wire/posted_message_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "bridge/callback_expressions.h"
+#include "bridge/page_scripts/callback_expressions.h"
 
 namespace marovel {
 namespace {

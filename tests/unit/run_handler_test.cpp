@@ -6,9 +6,9 @@
 
 #include "app/fatal_stop.h"
 #include "app/shell_modules.h"
-#include "bridge/event_emitter.h"
-#include "bridge/event_scripts.h"
-#include "bridge/window_requests.h"
+#include "bridge/events/event_emitter.h"
+#include "bridge/events/event_scripts.h"
+#include "bridge/modules/window_requests.h"
 #include "settings/application_settings.h"
 #include "tests/support/recording_desktop.h"
 

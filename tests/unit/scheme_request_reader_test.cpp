@@ -1,4 +1,4 @@
-#include "bridge/scheme_request_reader.h"
+#include "bridge/wire/scheme_request_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "bridge/script_assembly.h"
+#include "bridge/page_scripts/script_assembly.h"
 
 #include <gtest/gtest.h>
 
-#include "bridge/permission_gate.h"
+#include "bridge/gate/permission_gate.h"
 
 namespace marovel {
 namespace {

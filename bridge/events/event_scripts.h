@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/events/event_target.h"
+
+namespace marovel {
+
+// Run in the listening page by `listen`: records listener `eventId` for `event` with its
+// target and the page callback `handlerId` in the page's listener table.
+std::string subscriptionScript(std::string_view event, std::uint32_t eventId,
+                               const EventTarget& target, std::uint32_t handlerId);
+
+// Run in a page with listeners for `event`: hands the envelope to the page's delivery
+// function with the ids that passed the filter. The name goes between single quotes as it is,
+// which only a valid event name may; the payload's JSON text goes in verbatim.
+std::string deliveryScript(std::string_view event, std::string_view payloadJson,
+                           const std::vector<std::uint32_t>& ids);
+
+}  // namespace marovel

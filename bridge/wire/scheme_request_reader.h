@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/result.h"
+#include "base/scheme_request.h"
+#include "bridge/wire/invoke_request.h"
+#include "bridge/wire/invoke_types.h"
+
+namespace marovel {
+
+// What the bridge scheme does with a request, decided by its method alone.
+enum class SchemeRequestKind { Preflight, Call, MethodNotAllowed };
+SchemeRequestKind schemeRequestKind(const SchemeRequest& request);
+
+// A POST to the bridge scheme with its headers read and its body not yet.
+// What a call's content type makes of its body.
+enum class CallBodyType { Json, Bytes, Unsupported };
+
+struct SchemeCall {
+  InvokeRequest request;  // everything but the body and the header list
+  CallBodyType bodyType = CallBodyType::Bytes;
+  std::string contentTypeText;  // as the page wrote it, for an unsupported type's failure text
+};
+
+// Reads the headers of a POST to the bridge scheme. Checks run in a fixed order and the first
+// failure's text becomes the 500 reply the page's error callback receives. The header list
+// itself is not copied: the caller hands it to the call once the call is let through.
+Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request);
+
+// Reads the body of a call whose headers were read, within the call limits.
+Result<InvokeBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body);
+
+// Both of the above, in order.
+Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request);
+
+// Replies of the bridge scheme. Each carries the CORS headers that let any page read it.
+SchemeResponse preflightReply();
+SchemeResponse methodNotAllowedReply();
+SchemeResponse unreadableRequestReply(const std::string& message);
+SchemeResponse viewGoneReply();
+SchemeResponse invokeReply(InvokeResponse response);
+
+}  // namespace marovel
