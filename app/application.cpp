@@ -3,8 +3,9 @@
 namespace marovel {
 
 Application::Application(ApplicationSettings settings, std::string invokeKey,
-                         std::string invokeScript)
+                         std::string invokeScript, std::vector<std::string> arguments)
     : settings_(std::move(settings)),
+      arguments_(std::move(arguments)),
       invokeKey_(std::move(invokeKey)),
       invokeScript_(std::move(invokeScript)) {}
 
@@ -16,14 +17,6 @@ void Application::recordMainThread() {
 bool Application::isMainThread() const {
   std::lock_guard lock(mainThreadMutex_);
   return mainThread_ == std::this_thread::get_id();
-}
-
-void Application::setCloseHoldBack(std::function<bool(const std::string&)> check) {
-  closeHoldBack_ = std::move(check);
-}
-
-bool Application::closeHeldBack(const std::string& label) const {
-  return closeHoldBack_ && closeHoldBack_(label);
 }
 
 }  // namespace marovel

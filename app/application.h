@@ -1,13 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "app/shared_state.h"
 #include "app/worker_pool.h"
 #include "bridge/modules/module_registry.h"
 #include "settings/application_settings.h"
@@ -18,12 +17,14 @@ namespace marovel {
 // ends. The application itself adds nothing to the shell: no commands, no hooks, no schemes.
 class Application {
  public:
-  Application(ApplicationSettings settings, std::string invokeKey, std::string invokeScript);
+  Application(ApplicationSettings settings, std::string invokeKey, std::string invokeScript,
+              std::vector<std::string> arguments = {});
 
   const ApplicationSettings& settings() const { return settings_; }
   ModuleRegistry& modules() { return modules_; }
   const ModuleRegistry& modules() const { return modules_; }
-  SharedState& sharedState() { return sharedState_; }
+  // The process's argument list: kept, never interpreted.
+  const std::vector<std::string>& arguments() const { return arguments_; }
   // Runs work off the UI thread: module commands and the local origin's lookups.
   WorkerPool& workers() { return workers_; }
   const std::string& invokeKey() const { return invokeKey_; }
@@ -35,27 +36,16 @@ class Application {
   void markSetupRan() { setupRan_ = true; }
   bool setupRan() const { return setupRan_; }
 
-  // Whether a page holds back the closing of window `label` by listening for it. Pages cannot
-  // subscribe to anything while the grant table is empty, so nothing is installed by default.
-  void setCloseHoldBack(std::function<bool(const std::string& label)> check);
-  bool closeHeldBack(const std::string& label) const;
-
  private:
   ApplicationSettings settings_;
   ModuleRegistry modules_;
-  SharedState sharedState_;
+  std::vector<std::string> arguments_;
   std::string invokeKey_;
   std::string invokeScript_;
   WorkerPool workers_;  // starts its threads with the first task
   mutable std::mutex mainThreadMutex_;
   std::optional<std::thread::id> mainThread_;
   std::atomic<bool> setupRan_{false};
-  std::function<bool(const std::string&)> closeHoldBack_;
-};
-
-// The process's argument list: kept in shared state, never interpreted.
-struct ArgumentList {
-  std::vector<std::string> arguments;
 };
 
 }  // namespace marovel

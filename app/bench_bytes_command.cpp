@@ -36,9 +36,8 @@ Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue
   return module;
 }
 
-Result<void> registerBenchModule(Application& app, ShellPlatform& platform) {
-  auto queue = app.sharedState().get<ChannelDataQueue>();
-  if (!queue) return Error{"the bench module needs the channel data queue"};
+Result<void> registerBenchModule(Application& app, ShellPlatform& platform,
+                                 std::shared_ptr<ChannelDataQueue> queue) {
   return app.modules().registerModule(makeBenchModule(platform, std::move(queue)),
                                       app.settings().moduleSettings);
 }

@@ -35,7 +35,8 @@ Result<BenchBytesRequest> readBenchBytesRequest(const InvokeBody& body);
 // came from. The platform must outlive the module.
 Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue> queue);
 
-// Registers the module over the channel data queue the shell modules keep in shared state.
-Result<void> registerBenchModule(Application& app, ShellPlatform& platform);
+// Registers the module over the shell's channel data queue.
+Result<void> registerBenchModule(Application& app, ShellPlatform& platform,
+                                 std::shared_ptr<ChannelDataQueue> queue);
 
 }  // namespace marovel

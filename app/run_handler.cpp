@@ -6,23 +6,21 @@
 
 namespace marovel {
 
-ShellRunHandler::ShellRunHandler(Application& app, DesktopBackend& desktop, ErrorLineSink errorLine)
+ShellRunHandler::ShellRunHandler(Application& app, DesktopBackend& desktop, ShellServices& services,
+                                 ErrorLineSink errorLine)
     : app_(app),
       desktop_(desktop),
-      events_(app.sharedState().get<EventEmitter>()),
+      services_(services),
       planner_(WindowPlannerParts{
-          app, desktop.platform(),
+          app, desktop.platform(), services,
           [this](const std::string& label, const WindowEvent& event) { windowEvent(label, event); },
           std::move(errorLine)}) {
-  if (auto requests = app_.sharedState().get<WindowRequests>()) {
-    requests->attach({[this](const std::string& label) { requestClose(label); },
-                      [this](const std::string& label) { desktop_.destroyWindow(label); }});
-  }
+  services_.windowRequests->attach(
+      {[this](const std::string& label) { requestClose(label); },
+       [this](const std::string& label) { desktop_.destroyWindow(label); }});
 }
 
-ShellRunHandler::~ShellRunHandler() {
-  if (auto requests = app_.sharedState().get<WindowRequests>()) requests->detach();
-}
+ShellRunHandler::~ShellRunHandler() { services_.windowRequests->detach(); }
 
 void ShellRunHandler::loopStarted() {
   app_.markSetupRan();
@@ -55,22 +53,24 @@ void ShellRunHandler::windowEvent(const std::string& label, const WindowEvent& e
   // and one of them could otherwise hold the window open for ever.
   if (destroyed || std::holds_alternative<window_events::PageCommitted>(event) ||
       std::holds_alternative<window_events::ViewDestroyed>(event)) {
-    if (events_) events_->forgetView(label);
+    services_.events->forgetView(label);
   }
   if (auto raised = raisedEventFor(label, event)) raise(*raised);
   if (destroyed && desktop_.windowCount() == 0) desktop_.requestExit(0);
 }
 
 void ShellRunHandler::requestClose(const std::string& label) {
-  const bool heldBack = app_.closeHeldBack(label);
-  if (auto raised = raisedEventFor(label, window_events::CloseRequested{})) raise(*raised);
+  // A page that listens for the close as this window, and is told of it, keeps the window open.
+  const auto raised = raisedEventFor(label, window_events::CloseRequested{});
+  const bool heldBack = raised && services_.events->emitHeldBackByWindowListener(
+                                      raised->name, raised->payload, raised->filter, label);
   if (!heldBack) desktop_.destroyWindow(label);
 }
 
 void ShellRunHandler::raise(const RaisedEvent& event) {
   // The shell raises these for whoever listens; a view that cannot take one has nothing the
   // shell could do about it.
-  if (events_) (void)events_->emit(event.name, event.payload, event.filter);
+  (void)services_.events->emit(event.name, event.payload, event.filter);
 }
 
 bool ShellRunHandler::exitRequested(std::optional<int>) { return false; }

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/desktop_backend.h"
 #include "app/shell_events.h"
+#include "app/shell_modules.h"
 #include "app/window_planner.h"
 #include "bridge/events/event_emitter.h"
 
@@ -17,8 +18,8 @@ namespace marovel {
 // and destroy requests while it lives.
 class ShellRunHandler final : public RunHandler {
  public:
-  // The application and the desktop must outlive the handler.
-  ShellRunHandler(Application& app, DesktopBackend& desktop,
+  // The application, the desktop and the services must outlive the handler.
+  ShellRunHandler(Application& app, DesktopBackend& desktop, ShellServices& services,
                   ErrorLineSink errorLine = writeLineToStandardError);
   ~ShellRunHandler() override;
   ShellRunHandler(const ShellRunHandler&) = delete;
@@ -42,7 +43,7 @@ class ShellRunHandler final : public RunHandler {
 
   Application& app_;
   DesktopBackend& desktop_;
-  std::shared_ptr<EventEmitter> events_;  // null when no event module was registered
+  ShellServices& services_;
   WindowPlanner planner_;
 };
 

@@ -2,13 +2,9 @@
 
 #include <memory>
 
-#include "app/shell_events.h"
-#include "bridge/channels/channel_data_queue.h"
-#include "bridge/events/event_emitter.h"
 #include "bridge/modules/builtin_modules.h"
 #include "bridge/modules/channel_module.h"
 #include "bridge/modules/module_commands.h"
-#include "bridge/modules/window_requests.h"
 
 namespace marovel {
 namespace {
@@ -26,27 +22,22 @@ EventViews eventViews(ShellPlatform& platform) {
 
 }  // namespace
 
-Result<void> registerShellModules(Application& app, ShellPlatform& platform) {
-  auto events = std::make_shared<EventEmitter>(eventViews(platform));
-  auto windows = std::make_shared<WindowRequests>();
-  app.sharedState().store(events);
-  app.sharedState().store(windows);
-  // A page that listens for a window's close request as that window keeps it open.
-  app.setCloseHoldBack([events](const std::string& label) {
-    return events->pageListensAsWindow(std::string(shell_events::kCloseRequested), label);
-  });
-
+Result<ShellServices> registerShellModules(Application& app, ShellPlatform& platform) {
+  ShellServices services{std::make_shared<EventEmitter>(eventViews(platform)),
+                         std::make_shared<WindowRequests>(), std::make_shared<ChannelDataQueue>()};
   const ModuleConfigs& configs = app.settings().moduleSettings;
   const BuiltinModuleParts parts{[](std::string_view name) { return commandsOf(name); }, platform,
-                                 events, windows};
+                                 services.events, services.windowRequests};
   for (auto& module : makeBuiltinModules(parts)) {
     if (auto registered = app.modules().registerModule(std::move(module), configs); !registered) {
-      return registered;
+      return registered.error();
     }
   }
-  auto queue = std::make_shared<ChannelDataQueue>();
-  app.sharedState().store(queue);
-  return app.modules().registerModule(makeChannelModule(queue), configs);
+  if (auto registered = app.modules().registerModule(makeChannelModule(services.channels), configs);
+      !registered) {
+    return registered.error();
+  }
+  return services;
 }
 
 }  // namespace marovel

@@ -70,9 +70,8 @@ bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log) {
   return false;
 }
 
-std::unique_ptr<Application> startApplication(const BuildVariant& variant,
-                                              std::vector<std::string> arguments,
-                                              DesktopBackend& desktop) {
+StartedApplication startApplication(const BuildVariant& variant, std::vector<std::string> arguments,
+                                    DesktopBackend& desktop) {
   const AutomationDecision automation = decideAutomation(
       variant.automationBuiltIn, arguments, environmentValue(kInspectorServerVariable));
   if (automation.refusal) writeLineToStandardError(*automation.refusal);
@@ -85,16 +84,15 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
   ApplicationSettings settings = assembleSettings(variant);
   settings.drivenByAutomation = automation.enabled;
   auto app = std::make_unique<Application>(std::move(settings), std::move(invokeKey).value(),
-                                           std::move(invokeScript));
+                                           std::move(invokeScript), std::move(arguments));
 
   if (auto loop = desktop.createEventLoop(); !loop) startFailed(loop.error());
 
-  app->sharedState().store(std::make_shared<ArgumentList>(ArgumentList{std::move(arguments)}));
-  if (auto registered = registerShellModules(*app, desktop.platform()); !registered) {
-    startFailed(registered.error());
-  }
+  auto services = registerShellModules(*app, desktop.platform());
+  if (!services) startFailed(services.error());
   if (variant.benchCommand) {
-    if (auto registered = registerBenchModule(*app, desktop.platform()); !registered) {
+    if (auto registered = registerBenchModule(*app, desktop.platform(), services->channels);
+        !registered) {
       startFailed(registered.error());
     }
   }
@@ -103,7 +101,7 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
     startFailed(initialised.error());
   }
   app->recordMainThread();
-  return app;
+  return StartedApplication{std::move(app), std::move(services).value()};
 }
 
 void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
@@ -113,8 +111,8 @@ void runMainSequence(const BuildVariant& variant, std::vector<std::string> argum
     std::fflush(stdout);
     std::_Exit(0);
   }
-  auto app = startApplication(variant, std::move(arguments), desktop);
-  ShellRunHandler handler(*app, desktop);
+  auto started = startApplication(variant, std::move(arguments), desktop);
+  ShellRunHandler handler(*started.app, desktop, started.services);
   const int status = desktop.runEventLoop(handler);
   // Windows, views and workers may still refer to the application: end here, with it alive.
   std::fflush(stdout);

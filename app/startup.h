@@ -6,11 +6,10 @@
 
 #include "app/build_variant.h"
 #include "app/desktop_backend.h"
+#include "app/shell_modules.h"
 #include "bridge/call_dispatcher.h"
 
 namespace marovel {
-
-class Application;
 
 // The first step of a start: claims the user's one desk. True when another process of the user
 // runs it and has presented its window, so this start has nothing left to do. A claim that
@@ -20,9 +19,12 @@ bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log);
 // The main sequence up to the loop: remote inspection closed, invoke key, invoke script,
 // settings on their own thread, the application object, the event loop, the nine modules,
 // initialisation and the main thread recorded. Every failure is a fatal stop.
-std::unique_ptr<Application> startApplication(const BuildVariant& variant,
-                                              std::vector<std::string> arguments,
-                                              DesktopBackend& desktop);
+struct StartedApplication {
+  std::unique_ptr<Application> app;
+  ShellServices services;
+};
+StartedApplication startApplication(const BuildVariant& variant, std::vector<std::string> arguments,
+                                    DesktopBackend& desktop);
 
 // The whole main sequence: the claim of the desk (a second start ends here with status 0),
 // invoke key, invoke script, settings on their own thread, the application

@@ -52,10 +52,10 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   plan.messageHandlerWorld = std::string(kBridgeScriptWorld);
   plan.relayScript = ipcRelayScript();
   plan.postedMessage = std::bind_front(&BridgeReceiver::handlePostedMessage, std::cref(receiver));
-  plan.documentEnded = [&receiver, queue = parts_.app.sharedState().get<ChannelDataQueue>()](
-                           const std::string& viewLabel) {
+  plan.documentEnded = [&receiver,
+                        &queue = *parts_.services.channels](const std::string& viewLabel) {
     receiver.documentChanged(viewLabel);
-    if (queue) queue->dropView(viewLabel);
+    queue.dropView(viewLabel);
   };
   plan.events = parts_.events;
   plan.scriptlessPages = {std::string(kShellPagePattern)};
@@ -77,14 +77,14 @@ BridgeReceiver& WindowPlanner::bridge(bool useHttpsScheme) {
   OriginContext origins{
       app.settings().frontendAddress, std::string(kLocalOriginScheme), useHttpsScheme, {}};
   ShellPlatform& platform = parts_.platform;
-  bridge_ = std::make_unique<BridgeReceiver>(BridgeReceiverParts{
-      platform, app.modules(), *gate_, app.invokeKey(), std::move(origins),
-      [&platform](const std::string& viewLabel) -> std::optional<std::string> {
-        // Each window holds one view, under the window's own label.
-        if (!platform.hasView(viewLabel)) return std::nullopt;
-        return viewLabel;
-      },
-      channelSender(platform, app.sharedState().get<ChannelDataQueue>()), parts_.errorLine});
+  bridge_ = std::make_unique<BridgeReceiver>(
+      BridgeReceiverParts{platform, app.modules(), *gate_, app.invokeKey(), std::move(origins),
+                          [&platform](const std::string& viewLabel) -> std::optional<std::string> {
+                            // Each window holds one view, under the window's own label.
+                            if (!platform.hasView(viewLabel)) return std::nullopt;
+                            return viewLabel;
+                          },
+                          channelSender(platform, parts_.services.channels), parts_.errorLine});
   return *bridge_;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/shell_modules.h"
 #include "base/result.h"
 #include "base/shell_platform.h"
 #include "bridge/bridge_receiver.h"
@@ -20,6 +21,7 @@ namespace marovel {
 struct WindowPlannerParts {
   Application& app;
   ShellPlatform& platform;
+  ShellServices& services;
   // Where every planned window reports its events.
   WindowEventSink events;
   // Where the bridge writes its lines for standard error.

@@ -1,5 +1,7 @@
 #include "bridge/events/event_emitter.h"
 
+#include <algorithm>
+
 #include "bridge/events/event_scripts.h"
 #include "bridge/wire/json_text.h"
 
@@ -68,6 +70,32 @@ Result<void> EventEmitter::emitToWindow(const std::string& windowLabel, const st
 bool EventEmitter::pageListensAsWindow(const std::string& event,
                                        const std::string& windowLabel) const {
   return registry_.listensAsWindow(event, windowLabel);
+}
+
+bool EventEmitter::emitHeldBackByWindowListener(const std::string& event,
+                                                const nlohmann::json& payload,
+                                                const EventFilter& filter,
+                                                const std::string& windowLabel) {
+  using Kind = EventTarget::Kind;
+  const std::string payloadJson = jsonText(payload);
+  bool heldBack = false;
+  for (const auto& delivery : registry_.deliveries(event, filter)) {
+    if (!views_.isLive(delivery.viewLabel)) continue;
+    if (!views_.handOver(delivery.viewLabel, deliveryScript(event, payloadJson, delivery.ids))) {
+      continue;
+    }
+    for (const auto& listener : registry_.listenersOf(delivery.viewLabel, event)) {
+      const bool asWindow =
+          (listener.target.kind == Kind::Window || listener.target.kind == Kind::WebviewWindow) &&
+          listener.target.label == windowLabel;
+      if (asWindow &&
+          std::find(delivery.ids.begin(), delivery.ids.end(), listener.id) != delivery.ids.end()) {
+        heldBack = true;
+      }
+    }
+  }
+  handlers_.call(event, filter, payloadJson);
+  return heldBack;
 }
 
 void EventEmitter::forgetView(const std::string& viewLabel) { registry_.forgetView(viewLabel); }

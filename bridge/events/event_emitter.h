@@ -57,6 +57,12 @@ class EventEmitter {
   // Whether a page listens for `event` as the window `windowLabel` ("Window" or
   // "WebviewWindow" with that label).
   bool pageListensAsWindow(const std::string& event, const std::string& windowLabel) const;
+  // Emits `event` as `emit` does and says whether a page holds it back for window
+  // `windowLabel`: one that listens as that window ("Window" or "WebviewWindow" with that label)
+  // and was handed the delivery. A listener whose view could not take it holds nothing back, so
+  // a window never waits on a page that was not told.
+  bool emitHeldBackByWindowListener(const std::string& event, const nlohmann::json& payload,
+                                    const EventFilter& filter, const std::string& windowLabel);
   // The view's document is gone (replaced, or the view destroyed): its listeners go with it.
   void forgetView(const std::string& viewLabel);
 

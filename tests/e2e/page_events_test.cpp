@@ -50,7 +50,7 @@ class PageEventsTest : public ::testing::Test {
  public:
   void SetUp() override { page_.load(kListeningPage); }
 
-  EventEmitter& events() { return *page_.application().sharedState().get<EventEmitter>(); }
+  EventEmitter& events() { return *page_.services().events; }
 
   // Subscribes a page listener; returns the call's outcome.
   Result<json> listen(const std::string& tag, const std::string& event, const json& target,

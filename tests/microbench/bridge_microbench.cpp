@@ -56,12 +56,12 @@ class PlannedBridge {
     auto settings = makeApplicationSettings(kService);
     if (!settings) throw std::runtime_error(settings.error().message);
     app_ = std::make_unique<Application>(std::move(settings).value(), kKey, "invoke();");
-    if (auto modules = registerShellModules(*app_, platform_); !modules) {
-      throw std::runtime_error(modules.error().message);
-    }
-    planner_ = std::make_unique<WindowPlanner>(
-        WindowPlannerParts{*app_, platform_, [](const std::string&, const WindowEvent&) {},
-                           [](const std::string&) {}});
+    auto services = registerShellModules(*app_, platform_);
+    if (!services) throw std::runtime_error(services.error().message);
+    services_ = std::move(services).value();
+    planner_ = std::make_unique<WindowPlanner>(WindowPlannerParts{
+        *app_, platform_, services_, [](const std::string&, const WindowEvent&) {},
+        [](const std::string&) {}});
     auto plan = planner_->plan(app_->settings().windows.front(), UserEnvironment{});
     if (!plan) throw std::runtime_error(plan.error().message);
     plan_ = std::move(plan).value();
@@ -74,6 +74,7 @@ class PlannedBridge {
  private:
   testing::RecordingShellPlatform platform_;
   std::unique_ptr<Application> app_;
+  ShellServices services_;
   std::unique_ptr<WindowPlanner> planner_;
   WindowPlan plan_;
 };

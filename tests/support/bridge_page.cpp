@@ -69,12 +69,17 @@ void BridgePage::makeApplication() {
   app_ = std::make_unique<Application>(
       std::move(settings).value(), options_.receiverKey,
       renderInvokeScript(options_.scriptKey, kPageScriptOsName, kChannelFetchCommand));
-  EXPECT_TRUE(registerShellModules(*app_, *this).ok());
+  auto services = registerShellModules(*app_, *this);
+  if (!services) {
+    ADD_FAILURE() << services.error().message;
+    return;
+  }
+  services_ = std::move(services).value();
   for (auto& module : options_.extraModules) {
     EXPECT_TRUE(app_->modules().registerModule(std::move(module), {}).ok());
   }
   handler_ = std::make_unique<ShellRunHandler>(
-      *app_, *this, [this](const std::string& line) { errorLines.push_back(line); });
+      *app_, *this, services_, [this](const std::string& line) { errorLines.push_back(line); });
 }
 
 void BridgePage::openWindow(const std::string& label) {

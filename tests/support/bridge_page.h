@@ -83,6 +83,7 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
 
   ThemeMonitor& themes() { return themes_; }
   Application& application() { return *app_; }
+  ShellServices& services() { return services_; }
   ShellRunHandler& runHandler() { return *handler_; }
   MainWindow& window(const std::string& label = "main") { return *windows_.at(label).window; }
   // Null once the page has closed the view, or the window is gone.
@@ -121,6 +122,7 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
 
   Options options_;
   std::unique_ptr<Application> app_;
+  ShellServices services_;
   std::unique_ptr<ShellRunHandler> handler_;
   ThemeMonitor themes_;
   std::map<std::string, OpenWindow> windows_;

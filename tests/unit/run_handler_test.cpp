@@ -21,10 +21,12 @@ class RunHandlerTest : public ::testing::Test {
     auto settings = makeApplicationSettings("https://desk.example.com/login");
     EXPECT_TRUE(settings.ok());
     app_ = std::make_unique<Application>(std::move(settings).value(), "key", "invoke();");
-    EXPECT_TRUE(registerShellModules(*app_, desktop_.shellPlatform).ok());
+    auto services = registerShellModules(*app_, desktop_.shellPlatform);
+    EXPECT_TRUE(services.ok());
+    services_ = std::move(services).value();
   }
 
-  EventEmitter& events() { return *app_->sharedState().get<EventEmitter>(); }
+  EventEmitter& events() { return *services_.events; }
   // Listens from the page of view "main", as the event module's `listen` would.
   std::uint32_t listen(const std::string& event, EventTarget target) {
     auto id = events().listenInPage("main", event, target, 1);
@@ -41,6 +43,7 @@ class RunHandlerTest : public ::testing::Test {
   }
 
   std::unique_ptr<Application> app_;
+  ShellServices services_;
   testing::RecordingDesktop desktop_;
   std::size_t seenEvaluations_ = 0;
 };
@@ -48,7 +51,7 @@ class RunHandlerTest : public ::testing::Test {
 const EventTarget kAsMain = EventTarget::labelled(EventTarget::Kind::Window, "main");
 
 TEST_F(RunHandlerTest, LoopStartBuildsEachConfiguredWindowFromItsPlan) {
-  ShellRunHandler handler(*app_, desktop_);
+  ShellRunHandler handler(*app_, desktop_, services_);
   handler.loopStarted();
   EXPECT_TRUE(app_->setupRan());
   ASSERT_EQ(desktop_.windows.size(), 1u);
@@ -69,9 +72,15 @@ TEST_F(RunHandlerTest, CloseRequestsDestroyTheWindowUnlessHeldBack) {
   for (const Case& c : {Case{"nobody holds it", false}, Case{"a page holds it", true}}) {
     SCOPED_TRACE(c.description);
     testing::RecordingDesktop desktop;
-    app_->setCloseHoldBack([&](const std::string& label) { return c.heldBack && label == "main"; });
-    ShellRunHandler handler(*app_, desktop);
+    auto settings = makeApplicationSettings("https://desk.example.com/login");
+    Application app(std::move(settings).value(), "key", "invoke();");
+    auto services = registerShellModules(app, desktop.shellPlatform);
+    ASSERT_TRUE(services.ok());
+    ShellRunHandler handler(app, desktop, *services);
     handler.loopStarted();
+    if (c.heldBack) {
+      ASSERT_TRUE(services->events->listenInPage("main", "shell://close-requested", kAsMain, 1));
+    }
     desktop.report("main", window_events::CloseRequested{});
     if (c.heldBack) {
       EXPECT_EQ(desktop.windowCount(), 1u);
@@ -85,7 +94,7 @@ TEST_F(RunHandlerTest, CloseRequestsDestroyTheWindowUnlessHeldBack) {
 }
 
 TEST_F(RunHandlerTest, OtherWindowEventsLeaveTheWindowAlone) {
-  ShellRunHandler handler(*app_, desktop_);
+  ShellRunHandler handler(*app_, desktop_, services_);
   handler.loopStarted();
   desktop_.report("main", window_events::Focused{false});
   desktop_.report("main", window_events::Resized{{800, 600}});
@@ -101,7 +110,7 @@ TEST_F(RunHandlerTest, LoopEndTellsEveryModuleInOrderAndHidesTheWindows) {
     module.onExit = [&told, name] { told.emplace_back(name); };
     ASSERT_TRUE(app_->modules().registerModule(std::move(module), {}).ok());
   }
-  ShellRunHandler handler(*app_, desktop_);
+  ShellRunHandler handler(*app_, desktop_, services_);
   EXPECT_FALSE(handler.exitRequested(0));
   handler.loopEnding();
   EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
@@ -115,7 +124,7 @@ TEST_F(RunHandlerTest, EveryNewWindowAndViewIsAnnouncedToAll) {
       heard.push_back(e.name + " " + e.payloadJson);
     });
   }
-  ShellRunHandler handler(*app_, desktop_);
+  ShellRunHandler handler(*app_, desktop_, services_);
   handler.loopStarted();
   WindowSettings second = app_->settings().windows.front();
   second.label = "second";
@@ -127,7 +136,7 @@ TEST_F(RunHandlerTest, EveryNewWindowAndViewIsAnnouncedToAll) {
 }
 
 TEST_F(RunHandlerTest, WindowEventsReachListeningPagesAsNamedEvents) {
-  ShellRunHandler handler(*app_, desktop_);
+  ShellRunHandler handler(*app_, desktop_, services_);
   handler.loopStarted();
   const auto resize = listen("shell://resize", kAsMain);
   listen("shell://drag-leave", EventTarget::any());
@@ -149,6 +158,7 @@ TEST_F(RunHandlerTest, CloseHoldBackFollowsTheListenersOfTheCurrentDocument) {
     EventTarget target;
     std::optional<WindowEvent> beforeClosing;
     bool closed;
+    bool viewCannotTakeIt = false;
   };
   const Case cases[] = {
       {"a listener as the window", kAsMain, std::nullopt, false},
@@ -159,18 +169,22 @@ TEST_F(RunHandlerTest, CloseHoldBackFollowsTheListenersOfTheCurrentDocument) {
        std::nullopt, true},
       {"a listener whose page was replaced", kAsMain, window_events::PageCommitted{}, true},
       {"a listener whose view is gone", kAsMain, window_events::ViewDestroyed{}, true},
+      {"a listener whose view cannot take the event", kAsMain, std::nullopt, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
     testing::RecordingDesktop desktop;
     auto settings = makeApplicationSettings("https://desk.example.com/login");
     Application app(std::move(settings).value(), "key", "invoke();");
-    ASSERT_TRUE(registerShellModules(app, desktop.shellPlatform).ok());
-    ShellRunHandler handler(app, desktop);
+    auto services = registerShellModules(app, desktop.shellPlatform);
+    ASSERT_TRUE(services.ok());
+    ShellRunHandler handler(app, desktop, *services);
     handler.loopStarted();
-    auto& emitter = *app.sharedState().get<EventEmitter>();
+    auto& emitter = *services->events;
     const auto id = *emitter.listenInPage("main", "shell://close-requested", c.target, 1);
     if (c.beforeClosing) desktop.report("main", *c.beforeClosing);
+    // A view that cannot take a delivery cannot hold a close back that it would never hear of.
+    if (c.viewCannotTakeIt) desktop.shellPlatform.views.clear();
     desktop.shellPlatform.evaluations.clear();
 
     desktop.report("main", window_events::CloseRequested{});
@@ -184,11 +198,10 @@ TEST_F(RunHandlerTest, CloseHoldBackFollowsTheListenersOfTheCurrentDocument) {
 }
 
 TEST_F(RunHandlerTest, WindowModuleRequestsCloseAsTheUserWouldOrDestroyAtOnce) {
-  auto requests = app_->sharedState().get<WindowRequests>();
-  ASSERT_NE(requests, nullptr);
+  auto requests = services_.windowRequests;
   EXPECT_FALSE(requests->close("main")) << "nobody owns windows before the handler exists";
   {
-    ShellRunHandler handler(*app_, desktop_);
+    ShellRunHandler handler(*app_, desktop_, services_);
     handler.loopStarted();
     listen("shell://close-requested", kAsMain);
     newScripts();
@@ -205,7 +218,7 @@ TEST_F(RunHandlerTest, WindowModuleRequestsCloseAsTheUserWouldOrDestroyAtOnce) {
 
 TEST_F(RunHandlerTest, AWindowThatCannotBeMadeIsAFatalStop) {
   desktop_.createResult = Error{"a webview with label `main` already exists"};
-  ShellRunHandler handler(*app_, desktop_);
+  ShellRunHandler handler(*app_, desktop_, services_);
   EXPECT_EXIT(handler.loopStarted(), ::testing::ExitedWithCode(kFatalStopStatus),
               "^main: Failed to setup app: a webview with label `main` already exists\n$");
 }

@@ -19,7 +19,8 @@ constexpr BuildVariant kVariant{"https://desk.example.com/login", "/nonexistent"
 
 TEST(StartUp, RegistersTheNineModulesInOrderAfterTheEventLoop) {
   testing::RecordingDesktop desktop;
-  auto app = startApplication(kVariant, {"marovel-pelto", "--ignored"}, desktop);
+  auto started = startApplication(kVariant, {"marovel-pelto", "--ignored"}, desktop);
+  auto& app = started.app;
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(desktop.calls, std::vector<std::string>{"createEventLoop"});
   EXPECT_EQ(app->modules().names(),
@@ -28,8 +29,9 @@ TEST(StartUp, RegistersTheNineModulesInOrderAfterTheEventLoop) {
   EXPECT_TRUE(app->isMainThread());
   EXPECT_EQ(app->invokeKey().size(), 20u);
   EXPECT_NE(app->invokeScript().find(app->invokeKey()), std::string::npos);
-  ASSERT_NE(app->sharedState().get<ArgumentList>(), nullptr);
-  EXPECT_EQ(app->sharedState().get<ArgumentList>()->arguments.size(), 2u);
+  EXPECT_EQ(app->arguments().size(), 2u);
+  EXPECT_TRUE(started.services.events && started.services.windowRequests &&
+              started.services.channels);
 }
 
 TEST(StartUp, NothingInTheEnvironmentOpensRemoteInspection) {
@@ -52,7 +54,7 @@ TEST(StartUp, ADrivenStartKeepsTheServerAddressAndHandsTheClientItsView) {
                                           true};
   setenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", 1);
   testing::RecordingDesktop desktop;
-  auto app = startApplication(kAutomationBuild, {"marovel-pelto", "--automation"}, desktop);
+  auto app = startApplication(kAutomationBuild, {"marovel-pelto", "--automation"}, desktop).app;
   EXPECT_STREQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), "127.0.0.1:9222");
   ASSERT_TRUE(app->settings().drivenByAutomation);
   auto options = resolveBrowserViewOptions(app->settings().windows.front(), app->settings(),
@@ -65,7 +67,7 @@ TEST(StartUp, ADrivenStartKeepsTheServerAddressAndHandsTheClientItsView) {
       std::make_tuple(0u, 1u, 0u));
 
   // The same build started without the argument is the shipped program.
-  auto plain = startApplication(kAutomationBuild, {"marovel-pelto"}, desktop);
+  auto plain = startApplication(kAutomationBuild, {"marovel-pelto"}, desktop).app;
   EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), nullptr);
   EXPECT_FALSE(plain->settings().drivenByAutomation);
 }

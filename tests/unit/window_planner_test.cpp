@@ -21,9 +21,11 @@ class WindowPlannerTest : public ::testing::Test {
     auto settings = makeApplicationSettings("https://desk.example.com/login");
     EXPECT_TRUE(settings.ok());
     app_ = std::make_unique<Application>(std::move(settings).value(), kKey, "invoke();");
-    EXPECT_TRUE(registerShellModules(*app_, platform_).ok());
+    auto services = registerShellModules(*app_, platform_);
+    EXPECT_TRUE(services.ok());
+    services_ = std::move(services).value();
     planner_ = std::make_unique<WindowPlanner>(WindowPlannerParts{
-        *app_, platform_,
+        *app_, platform_, services_,
         [this](const std::string& label, const WindowEvent&) { eventLabels_.push_back(label); },
         [this](const std::string& line) { errorLines_.push_back(line); }});
   }
@@ -46,6 +48,7 @@ class WindowPlannerTest : public ::testing::Test {
   }
 
   std::unique_ptr<Application> app_;
+  ShellServices services_;
   testing::RecordingShellPlatform platform_;
   std::unique_ptr<WindowPlanner> planner_;
   std::vector<std::string> eventLabels_;
