@@ -332,6 +332,27 @@ TEST_F(EventsTest, ACloseHeldBackByAWindowListenerLastsUntilThePageReloads) {
   EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << diagnostics(**app);
 }
 
+// Every close a page holds back is one it hears of, however the window's other events crowd
+// in around it: repeated, so that a delivery lost now and then shows.
+TEST_F(EventsTest, EveryCloseAPageHoldsBackReachesItsListener) {
+  constexpr int kRounds = 12;
+  auto app = launchGranted(listenPage("rounds", {{"shell://resize", kAsMain},
+                                                 {"shell://move", kAsMain},
+                                                 {"shell://close-requested", kAsMain}}));
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_EQ(waitUntilListening("rounds", **app).size(), 3u);
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_OK(x().requestResize(*window, {1200 + 10 * round, 760 + 5 * round}));
+    ASSERT_OK(x().sendDeleteWindow(*window));
+    ASSERT_OK(waitForPayload("rounds", "shell://close-requested", nullptr)) << diagnostics(**app);
+    ASSERT_TRUE(x().exists(*window));
+  }
+  EXPECT_TRUE((*app)->running());
+}
+
 TEST_F(EventsTest, AListenerForAnyTargetDoesNotHoldTheCloseBack) {
   auto app = launchGranted(listenPage("any", {{"shell://close-requested", kAnyTarget}}));
   ASSERT_OK(app);
@@ -356,6 +377,53 @@ TEST_F(EventsTest, APageHoldingTheCloseBackClosesTheWindowByCommand) {
   auto status = (*app)->waitForExit(kDefaultWait);
   ASSERT_OK(status);
   EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << diagnostics(**app);
+}
+
+// What a page may do does not depend on the transport its calls take: the same calls, made by
+// the same pages once fetched through the bridge scheme and once posted (a Content-Security-
+// Policy keeps the posting page from the scheme), are granted and refused alike.
+TEST_F(EventsTest, EachTransportGrantsAndRefusesTheSameCalls) {
+  const json calls = json::array({
+      {{"cmd", "plugin:event|listen"},
+       {"payload", {{"event", "deal"}, {"target", kAnyTarget}, {"handler", 1}}}},
+      {{"cmd", "plugin:event|emit"}, {"payload", {{"event", "deal"}}}},
+      {{"cmd", "plugin:window|set_title"}, {"payload", {{"title", "x"}}}},
+      {{"cmd", "plugin:event|listen"},
+       {"payload", {{"event", "deal"}, {"target", kAnyTarget}, {"handler", 2}}}},
+  });
+  auto invokePage = [&](const std::string& name, const std::string& extra,
+                        const std::string& next) {
+    return "/invoke?name=" + name + "&calls=" + encodeQueryValue(calls.dump()) + extra +
+           (next.empty() ? "" : "&next=" + encodeQueryValue(next));
+  };
+  const std::string otherPosted =
+      service().otherOriginUrl(invokePage("other-posted", "&csp=1", ""));
+  const std::string otherFetched =
+      service().otherOriginUrl(invokePage("other-fetched", "", otherPosted));
+  const std::string loginPosted = invokePage("login-posted", "&csp=1", otherFetched);
+  auto app = launchGranted(invokePage("login-fetched", "", loginPosted));
+  ASSERT_OK(app);
+  // Errors in full, successes by kind: each listen gets an id of its own.
+  auto decisions = [&](const std::string& name) -> Result<json> {
+    auto report = service().waitForReport(name);
+    if (!report) return report.error();
+    json out = json::array();
+    for (const auto& outcome : (*report)["data"]["outcomes"]) {
+      out.push_back(outcome["outcome"] == "ok" ? json("ok") : outcome);
+    }
+    return out;
+  };
+  const json expected = json::array(
+      {"ok",
+       "ok",
+       {{"outcome", "err"}, {"value", "Command plugin:window|set_title not allowed by ACL"}},
+       "ok"});
+  for (const char* name : {"login-fetched", "login-posted", "other-fetched", "other-posted"}) {
+    SCOPED_TRACE(name);
+    auto decided = decisions(name);
+    ASSERT_OK(decided) << diagnostics(**app);
+    EXPECT_EQ(*decided, expected);
+  }
 }
 
 // The shipped program has no test hooks: the grant file the test copy would load changes
