@@ -49,12 +49,6 @@ void ShellRunHandler::windowEvent(const std::string& label, const WindowEvent& e
     return;
   }
   const bool destroyed = std::holds_alternative<window_events::Destroyed>(event);
-  // A new document or no view at all: the listeners the old document registered are nobody's,
-  // and one of them could otherwise hold the window open for ever.
-  if (destroyed || std::holds_alternative<window_events::PageCommitted>(event) ||
-      std::holds_alternative<window_events::ViewDestroyed>(event)) {
-    services_.events->forgetView(label);
-  }
   if (auto raised = raisedEventFor(label, event)) raise(*raised);
   if (destroyed && desktop_.windowCount() == 0) desktop_.requestExit(0);
 }

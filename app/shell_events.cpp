@@ -58,8 +58,6 @@ struct Translate {
   std::optional<RaisedEvent> operator()(const we::DragLeave&) const {
     return toLabel(shell_events::kDragLeave, nullptr);
   }
-  std::optional<RaisedEvent> operator()(const we::PageCommitted&) const { return std::nullopt; }
-  std::optional<RaisedEvent> operator()(const we::ViewDestroyed&) const { return std::nullopt; }
 };
 
 }  // namespace

@@ -52,10 +52,13 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   plan.messageHandlerWorld = std::string(kBridgeScriptWorld);
   plan.relayScript = ipcRelayScript();
   plan.postedMessage = std::bind_front(&BridgeReceiver::handlePostedMessage, std::cref(receiver));
-  plan.documentEnded = [&receiver,
-                        &queue = *parts_.services.channels](const std::string& viewLabel) {
+  // The one route by which a document's end reaches the shell: its key-mismatch count, the
+  // channel data it left unfetched, and its listeners, one of which could otherwise hold the
+  // window open for ever.
+  plan.documentEnded = [&receiver, &services = parts_.services](const std::string& viewLabel) {
     receiver.documentChanged(viewLabel);
-    queue.dropView(viewLabel);
+    services.channels->dropView(viewLabel);
+    services.events->forgetView(viewLabel);
   };
   plan.events = parts_.events;
   plan.scriptlessPages = {std::string(kShellPagePattern)};

@@ -103,8 +103,8 @@ void finishRequest(WebKitURISchemeRequest* request, SchemeResponse reply) {
 
 }  // namespace
 
-BrowserView::BrowserView(WindowPlan plan, DragSink drags)
-    : plan_(std::move(plan)), drags_(std::move(drags)) {}
+BrowserView::BrowserView(MainWindow& window, WindowPlan plan, DragSink drags)
+    : window_(window), plan_(std::move(plan)), drags_(std::move(drags)) {}
 
 BrowserView::~BrowserView() {
   recovery_.reset();
@@ -120,7 +120,7 @@ BrowserView::~BrowserView() {
 
 Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, WindowPlan plan,
                                                          DragSink drags) {
-  auto view = std::make_unique<BrowserView>(std::move(plan), std::move(drags));
+  auto view = std::make_unique<BrowserView>(window, std::move(plan), std::move(drags));
   if (auto context = view->makeContext(); !context) {
     return Error{"failed to create webview: " + context.error().message};
   }
@@ -277,7 +277,6 @@ void BrowserView::connectSignals() {
                      view->notifier_.reset();
                      view->view_ = nullptr;
                      if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
-                     if (view->drags_) view->drags_(window_events::ViewDestroyed{});
                    }),
                    this);
 }
@@ -442,14 +441,13 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
   if (event != WEBKIT_LOAD_COMMITTED) return;
   view->committedUri_ = uri != nullptr ? uri : "";
   if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
-  if (view->drags_) view->drags_(window_events::PageCommitted{});
 }
 
 void BrowserView::onClose(WebKitWebView* webView, gpointer self) {
   auto* view = static_cast<BrowserView*>(self);
   // A driving client closing its browsing context closes the window, as the user would.
   if (view->plan_.view.automation) {
-    if (view->drags_) view->drags_(window_events::CloseRequested{});
+    view->window_.requestClose();
     return;
   }
   // The page closed itself: the view goes, the window it sat in stays.

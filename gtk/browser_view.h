@@ -32,14 +32,13 @@ class MainWindow;
 // A WebKitGTK view filling a window, with its own web context and profile.
 class BrowserView {
  public:
-  // File drags over the view, a new document in it and its end, reported as events of the
-  // window that holds it.
+  // File drags over the view, reported as events of the window that holds it.
   using DragSink = std::function<void(const WindowEvent&)>;
 
   // Builds the view of `plan` inside `window` and starts loading its start address.
   static Result<std::unique_ptr<BrowserView>> create(MainWindow& window, WindowPlan plan,
                                                      DragSink drags);
-  BrowserView(WindowPlan plan, DragSink drags);
+  BrowserView(MainWindow& window, WindowPlan plan, DragSink drags);
   ~BrowserView();
   BrowserView(const BrowserView&) = delete;
   BrowserView& operator=(const BrowserView&) = delete;
@@ -84,6 +83,7 @@ class BrowserView {
   static gboolean onKeyLeftByPage(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean onMouseButton(GtkWidget*, GdkEventButton* event, gpointer self);
 
+  MainWindow& window_;  // the window the view sits in, which outlives it
   WindowPlan plan_;
   DragSink drags_;
   std::string committedUri_;  // the document that posted messages come from

@@ -38,6 +38,8 @@ class MainWindow {
 
   // Puts `child` into the client area, filling it.
   void setContent(GtkWidget* child);
+  // Asks for the window to close as its Close button does: the shell decides.
+  void requestClose() { sink_(window_events::CloseRequested{}); }
   void destroy();
   void hide();
 

@@ -41,10 +41,6 @@ struct DragDrop {
   PhysicalPoint position;
 };
 struct DragLeave {};
-// The window's view committed a new document: what the old one set up in the shell is stale.
-struct PageCommitted {};
-// The window's view is gone (its page closed it) while the window stays.
-struct ViewDestroyed {};
 }  // namespace window_events
 
 using WindowEvent =
@@ -52,7 +48,6 @@ using WindowEvent =
                  window_events::Destroyed, window_events::Focused,
                  window_events::ScaleFactorChanged, window_events::ThemeChanged,
                  window_events::DragEnter, window_events::DragOver, window_events::DragDrop,
-                 window_events::DragLeave, window_events::PageCommitted,
-                 window_events::ViewDestroyed>;
+                 window_events::DragLeave>;
 
 }  // namespace marovel

@@ -44,6 +44,8 @@ class RecordingDesktop : public DesktopBackend {
     auto it = windows.find(label);
     if (it == windows.end()) return;
     WindowEventSink events = it->second.events;
+    // The window's view goes with it, and with the view its document, as in the toolkit.
+    if (it->second.documentEnded) it->second.documentEnded(label);
     windows.erase(it);
     destroyed.push_back(label);
     if (events) events(label, window_events::Destroyed{});

@@ -156,20 +156,19 @@ TEST_F(RunHandlerTest, CloseHoldBackFollowsTheListenersOfTheCurrentDocument) {
   struct Case {
     const char* description;
     EventTarget target;
-    std::optional<WindowEvent> beforeClosing;
+    bool documentEnds;
     bool closed;
     bool viewCannotTakeIt = false;
   };
   const Case cases[] = {
-      {"a listener as the window", kAsMain, std::nullopt, false},
+      {"a listener as the window", kAsMain, false, false},
       {"a listener as the window and its view",
-       EventTarget::labelled(EventTarget::Kind::WebviewWindow, "main"), std::nullopt, false},
-      {"a listener for any target", EventTarget::any(), std::nullopt, true},
-      {"a listener as another window", EventTarget::labelled(EventTarget::Kind::Window, "x"),
-       std::nullopt, true},
-      {"a listener whose page was replaced", kAsMain, window_events::PageCommitted{}, true},
-      {"a listener whose view is gone", kAsMain, window_events::ViewDestroyed{}, true},
-      {"a listener whose view cannot take the event", kAsMain, std::nullopt, true, true},
+       EventTarget::labelled(EventTarget::Kind::WebviewWindow, "main"), false, false},
+      {"a listener for any target", EventTarget::any(), false, true},
+      {"a listener as another window", EventTarget::labelled(EventTarget::Kind::Window, "x"), false,
+       true},
+      {"a listener whose document ended (replaced, or its view gone)", kAsMain, true, true},
+      {"a listener whose view cannot take the event", kAsMain, false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -182,7 +181,7 @@ TEST_F(RunHandlerTest, CloseHoldBackFollowsTheListenersOfTheCurrentDocument) {
     handler.loopStarted();
     auto& emitter = *services->events;
     const auto id = *emitter.listenInPage("main", "shell://close-requested", c.target, 1);
-    if (c.beforeClosing) desktop.report("main", *c.beforeClosing);
+    if (c.documentEnds) desktop.windows.at("main").documentEnded("main");
     // A view that cannot take a delivery cannot hold a close back that it would never hear of.
     if (c.viewCannotTakeIt) desktop.shellPlatform.views.clear();
     desktop.shellPlatform.evaluations.clear();

@@ -60,8 +60,6 @@ TEST(ShellEvents, EachWindowEventBecomesItsNamedEventWithItsPayloadAndFilter) {
     EXPECT_EQ(raised->payload, c.payload);
     EXPECT_EQ(describe(raised->filter), c.filter);
   }
-  EXPECT_FALSE(raisedEventFor("main", we::PageCommitted{}));
-  EXPECT_FALSE(raisedEventFor("main", we::ViewDestroyed{}));
 
   const RaisedEvent created = windowCreatedEvent("main");
   EXPECT_EQ(created.name, "shell://window-created");
