@@ -45,7 +45,7 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   plan.ipcDefinitionScript = windowIpcScript();
   plan.scripts = assembleViewScripts(parts_.app.invokeScript(), scriptOptions(*options));
   plan.schemes.emplace(kLocalOriginScheme, localOriginHandler(options->pageOrigin));
-  BridgeReceiver& receiver = bridge(options->useHttpsScheme);
+  BridgeReceiver& receiver = bridge();
   plan.schemes.emplace(kBridgeScheme,
                        std::bind_front(&BridgeReceiver::handleSchemeRequest, std::cref(receiver)));
   plan.messageHandlerName = std::string(kBridgeMessageHandler);
@@ -72,13 +72,12 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   return plan;
 }
 
-BridgeReceiver& WindowPlanner::bridge(bool useHttpsScheme) {
+BridgeReceiver& WindowPlanner::bridge() {
   if (bridge_) return *bridge_;
   Application& app = parts_.app;
   const auto& permissions = app.settings().permissionData;
   gate_ = std::make_unique<PermissionGate>(permissions ? permissions->grants : GrantTable{});
-  OriginContext origins{
-      app.settings().frontendAddress, std::string(kLocalOriginScheme), useHttpsScheme, {}};
+  OriginContext origins{app.settings().frontendAddress, std::string(kLocalOriginScheme), {}};
   ShellPlatform& platform = parts_.platform;
   bridge_ = std::make_unique<BridgeReceiver>(
       BridgeReceiverParts{platform, app.modules(), *gate_, app.invokeKey(), std::move(origins),

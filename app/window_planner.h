@@ -42,7 +42,7 @@ class WindowPlanner {
   Result<WindowPlan> plan(const WindowSettings& window, const UserEnvironment& environment);
 
  private:
-  BridgeReceiver& bridge(bool useHttpsScheme);
+  BridgeReceiver& bridge();
   ViewScriptOptions scriptOptions(const BrowserViewOptions& options) const;
   SchemeHandler localOriginHandler(std::string pageOrigin) const;
 

@@ -26,11 +26,12 @@ enum class CustomSchemeForm {
   LocalhostSubdomain,  // "http(s)://S.localhost/...": the engine intercepts requests to that host
 };
 
-// What classification needs to know about the application.
+// What classification needs to know about the application. It is the same for every window:
+// a custom scheme's page counts as local over http and https alike, whichever of the two a
+// window serves its schemes on.
 struct OriginContext {
   std::optional<Url> frontendAddress;           // the base of the application's own pages
   std::string localOriginScheme;                // scheme of the local application origin
-  bool useHttpsScheme = false;                  // the local origin is served as https://S.localhost
   std::vector<std::string> applicationSchemes;  // custom schemes the application registers
   // Only the engine's own form counts: under the other, the same address is an ordinary one
   // that any server could answer.
