@@ -15,11 +15,10 @@ namespace marovel {
 
 BridgeReceiver::BridgeReceiver(BridgeReceiverParts parts)
     : platform_(parts.platform),
-      invokeKey_(parts.invokeKey),
+      invokeKey_(std::move(parts.invokeKey)),
       windowOfView_(std::move(parts.windowOfView)),
       channelSend_(std::move(parts.channelSend)),
-      dispatcher_(std::move(parts.invokeKey), std::move(parts.originContext), parts.gate,
-                  parts.registry, parts.errorLine),
+      dispatcher_(std::move(parts.originContext), parts.gate, parts.registry),
       keyMismatches_(std::move(parts.errorLine)) {}
 
 bool BridgeReceiver::checkKey(const std::string& viewLabel, std::string_view received) const {

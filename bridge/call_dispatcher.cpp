@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "bridge/wire/bridge_names.h"
-#include "bridge/wire/invoke_key_check.h"
 
 namespace marovel {
 
@@ -22,21 +21,12 @@ void writeLineToStandardError(const std::string& line) {
   std::fflush(stderr);
 }
 
-CallDispatcher::CallDispatcher(std::string invokeKey, OriginContext originContext,
-                               const PermissionGate& gate, const ModuleRegistry& registry,
-                               ErrorLineSink errorLine)
-    : invokeKey_(std::move(invokeKey)),
-      originContext_(std::move(originContext)),
-      gate_(gate),
-      registry_(registry),
-      errorLine_(std::move(errorLine)) {}
+CallDispatcher::CallDispatcher(OriginContext originContext, const PermissionGate& gate,
+                               const ModuleRegistry& registry)
+    : originContext_(std::move(originContext)), gate_(gate), registry_(registry) {}
 
 void CallDispatcher::dispatch(InvokeRequest request, const CallSource& source,
                               InvokeResponder responder) const {
-  if (!invokeKeysMatch(invokeKey_, request.invokeKey)) {
-    errorLine_(invokeKeyMismatchLine(invokeKey_, request.invokeKey));
-    return;
-  }
   const PageOrigin origin = request.pageAddress
                                 ? classifyOrigin(*request.pageAddress, originContext_)
                                 : classifyOrigin(request.pageUrl, originContext_);

@@ -30,27 +30,23 @@ std::optional<ModuleCommand> splitModuleCommand(std::string_view cmd);
 using ErrorLineSink = std::function<void(const std::string& line)>;
 void writeLineToStandardError(const std::string& line);
 
-// Takes a call that has been read from either transport to its one answer: key check, access
-// check, then the module that owns the command.
+// Takes a call that has been read from either transport, and whose invoke key the receiver has
+// checked, to its one answer: access check, then the module that owns the command.
 class CallDispatcher {
  public:
-  CallDispatcher(std::string invokeKey, OriginContext originContext, const PermissionGate& gate,
-                 const ModuleRegistry& registry,
-                 ErrorLineSink errorLine = writeLineToStandardError);
+  CallDispatcher(OriginContext originContext, const PermissionGate& gate,
+                 const ModuleRegistry& registry);
 
-  // Answers through `responder` at most once. A call with a wrong invoke key is dropped: it
-  // gets no answer at all and leaves one line on the error sink.
+  // Answers through `responder` at most once.
   void dispatch(InvokeRequest request, const CallSource& source, InvokeResponder responder) const;
 
  private:
   void runModuleCommand(const ModuleCommand& address, InvokeRequest request,
                         const CallSource& source, InvokeResponder responder) const;
 
-  std::string invokeKey_;
   OriginContext originContext_;
   const PermissionGate& gate_;
   const ModuleRegistry& registry_;
-  ErrorLineSink errorLine_;
 };
 
 }  // namespace marovel

@@ -1,17 +1,42 @@
-// Requests to the bridge scheme: headers and body as a page can send them.
+// Requests to the bridge scheme, headers and body as a page can send them, through the same
+// receiver the program hands the scheme's requests to.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "bridge/wire/bounded_json.h"
-#include "bridge/wire/call_limits.h"
-#include "bridge/wire/scheme_request_reader.h"
+#include "bridge/bridge_receiver.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;
 
 namespace {
 
+// The key the seeds carry, so that a seed's call gets past the key to its body.
+constexpr char kKey[] = "Hd5$xQ0v[7rM.Zw!k2Lp";
+
 const char* const kHeaderNames[] = {"Content-Type", "Shell-Invoke-Key", "Origin", "Shell-Callback",
                                     "Shell-Error",  "content-type",     "X-Other"};
+
+class SilentPlatform : public ShellPlatform {
+ public:
+  void postToUiThread(std::function<void()> task) override { task(); }
+  void evaluateScript(const std::string&, std::string) override {}
+  bool hasView(const std::string&) const override { return true; }
+};
+
+const BridgeReceiver& receiver() {
+  static SilentPlatform platform;
+  static const ModuleRegistry registry;
+  static const PermissionGate gate{GrantTable{}};
+  static const BridgeReceiver instance(BridgeReceiverParts{
+      platform,
+      registry,
+      gate,
+      kKey,
+      OriginContext{parseAbsoluteUrl("https://desk.example.com/login").value(), "marovel", {}},
+      [](const std::string& view) -> std::optional<std::string> { return view; },
+      {},
+      [](const std::string&) {}});
+  return instance;
+}
 
 }  // namespace
 
@@ -26,16 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  input.ConsumeRandomLengthString(64));
   }
   request.body = input.ConsumeRemainingBytesAsString();
-  (void)schemeRequestKind(request);
-  auto call = readSchemeRequest(request);
-  if (call) {
-    if (const auto* json = std::get_if<nlohmann::json>(&call->body)) {
-      // What the reader lets through is within the limits, so nothing downstream recurses deep.
-      MAROVEL_FUZZ_CHECK(scanJson(json->dump()).depth <= kMaxCallJsonDepth);
-    }
-    (void)invokeReply(InvokeFailure{call->cmd});
-  } else {
-    (void)unreadableRequestReply(call.error().message);
-  }
+  int replies = 0;
+  receiver().handleSchemeRequest("main", std::move(request), [&](SchemeResponse) { ++replies; });
+  // Every request is finished exactly once, or the engine would hold it for ever.
+  MAROVEL_FUZZ_CHECK(replies == 1);
   return 0;
 }

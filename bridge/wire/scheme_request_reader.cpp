@@ -228,16 +228,6 @@ Result<InvokeBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& 
   return InvokeBody{std::move(*value)};
 }
 
-Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request) {
-  auto call = readSchemeCallHeaders(request);
-  if (!call) return call.error();
-  auto body = readSchemeCallBody(*call, request.body);
-  if (!body) return body.error();
-  call->request.body = std::move(*body);
-  call->request.headers = request.headers;
-  return std::move(call->request);
-}
-
 SchemeResponse preflightReply() { return reply(200, {{"Access-Control-Allow-Headers", "*"}}, {}); }
 
 SchemeResponse methodNotAllowedReply() {

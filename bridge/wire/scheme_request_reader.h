@@ -29,9 +29,6 @@ Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request);
 // Reads the body of a call whose headers were read, within the call limits.
 Result<InvokeBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body);
 
-// Both of the above, in order.
-Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request);
-
 // Replies of the bridge scheme. Each carries the CORS headers that let any page read it.
 SchemeResponse preflightReply();
 SchemeResponse methodNotAllowedReply();

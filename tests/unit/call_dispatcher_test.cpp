@@ -58,7 +58,6 @@ GrantTable testTable() {
 
 struct Outcome {
   std::optional<InvokeResponse> answer;
-  std::vector<std::string> errorLines;
 
   std::string failureText() const {
     if (!answer) return "<no answer>";
@@ -78,9 +77,7 @@ Outcome dispatchThrough(const GrantTable& table, InvokeRequest request,
   ModuleRegistry registry;
   EXPECT_TRUE(registry.registerModule(testWindowModule(), {}).ok());
   Outcome outcome;
-  const CallDispatcher dispatcher(
-      kKey, originContext(), gate, registry,
-      [&](const std::string& line) { outcome.errorLines.push_back(line); });
+  const CallDispatcher dispatcher(originContext(), gate, registry);
   dispatcher.dispatch(std::move(request), source,
                       InvokeResponder([&](InvokeResponse r) { outcome.answer = std::move(r); }));
   return outcome;
@@ -107,7 +104,6 @@ void expectFailures(const GrantTable& table, const std::vector<GateCase>& cases)
     SCOPED_TRACE(std::string(testCase.cmd) + " from " + testCase.page);
     const Outcome outcome = dispatchThrough(table, call(testCase.cmd, testCase.page));
     EXPECT_EQ(outcome.failureText(), testCase.expected);
-    EXPECT_TRUE(outcome.errorLines.empty());
   }
 }
 
@@ -194,17 +190,12 @@ TEST(CallDispatcher, ArgumentFailuresReachThePage) {
   }
 }
 
-TEST(CallDispatcher, WrongInvokeKeyIsDroppedWithOneLineThatHidesTheKey) {
+TEST(InvokeKeyCheck, MismatchLineHidesTheKeyAndKeepsToOnePrintableLine) {
   const char* received[] = {"", "Hd5$xQ0v[7rM.Zw!k2Lq", "Hd5$xQ0v[7rM.Zw!k2L",
                             "prefix-Hd5$xQ0v[7rM.Zw!k2Lp", "line\nbreak\x1B[31m"};
   for (const char* key : received) {
     SCOPED_TRACE(key);
-    InvokeRequest request = call("save_deal", kLocalPage);
-    request.invokeKey = key;
-    const Outcome outcome = dispatchThrough(GrantTable{}, std::move(request));
-    EXPECT_FALSE(outcome.answer.has_value());
-    ASSERT_EQ(outcome.errorLines.size(), 1u);
-    const std::string& line = outcome.errorLines[0];
+    const std::string line = invokeKeyMismatchLine(kKey, key);
     EXPECT_EQ(line.rfind("__SHELL_INVOKE_KEY__ expected <redacted> but received ", 0), 0u) << line;
     EXPECT_EQ(line.find(kKey), std::string::npos) << line;
     for (const char c : line) {

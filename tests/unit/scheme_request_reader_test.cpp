@@ -35,6 +35,17 @@ void removeHeader(SchemeRequest& request, const std::string& name) {
   std::erase_if(request.headers, [&](const auto& header) { return header.first == name; });
 }
 
+// Headers, then body, as the receiver reads a call once its key has passed.
+Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request) {
+  auto call = readSchemeCallHeaders(request);
+  if (!call) return call.error();
+  auto body = readSchemeCallBody(*call, request.body);
+  if (!body) return body.error();
+  call->request.body = std::move(*body);
+  call->request.headers = request.headers;
+  return std::move(call->request);
+}
+
 std::string headerOf(const SchemeResponse& response, const std::string& name) {
   const std::string* value = findHeader(response.headers, name);
   return value ? *value : "<absent>";
