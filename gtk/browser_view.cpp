@@ -215,16 +215,26 @@ void BrowserView::makeView() {
   const BrowserViewOptions& options = plan_.view;
   g_autoptr(WebKitSettings) settings = webkit_settings_new();
   if (options.userAgent) webkit_settings_set_user_agent(settings, options.userAgent->c_str());
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, options.developerTools ? TRUE : FALSE);
   webkit_settings_set_enable_javascript(settings, options.scriptingEnabled);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  g_autoptr(WebKitWebsitePolicies) policies =
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  webkit_settings_set_enable_back_forward_navigation_gestures(
+      settings, options.swipeNavigation ? TRUE : FALSE);
+  g_autoptr(WebKitWebsitePolicies) policies = webkit_website_policies_new_with_policies(
+      "autoplay",
+      options.autoplayWithoutUserGesture ? WEBKIT_AUTOPLAY_ALLOW
+                                         : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+      nullptr);
   contentManager_ = adoptGObject(webkit_user_content_manager_new());
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
                    "user-content-manager", contentManager_.get(), "website-policies", policies,
                    "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
+  if (options.transparent || options.backgroundColor) {
+    const Color colour = options.transparent ? Color{0, 0, 0, 0} : *options.backgroundColor;
+    const GdkRGBA background{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                             colour.alpha / 255.0};
+    webkit_web_view_set_background_color(view_, &background);
+  }
 }
 
 void BrowserView::addScripts() {
@@ -265,7 +275,10 @@ void BrowserView::connectSignals() {
   g_signal_connect(view_, "close", G_CALLBACK(onClose), this);
   g_signal_connect(view_, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                  WebKitHitTestResult*, gpointer) -> gboolean {
+                                  WebKitHitTestResult*, gpointer self) -> gboolean {
+                     if (!static_cast<BrowserView*>(self)->plan_.view.defaultContextMenu) {
+                       return TRUE;  // no menu at all
+                     }
                      pruneContextMenu(menu);
                      return FALSE;  // the engine shows what is left
                    }),

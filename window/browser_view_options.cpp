@@ -94,9 +94,13 @@ Result<BrowserViewOptions> resolveBrowserViewOptions(const WindowSettings& windo
     if (!endpoint) return endpoint.error();
     proxy = std::move(*endpoint);
   }
-  auto arguments =
-      browserArguments(window.additionalBrowserArgs, window.proxyUrl, Autoplay::WithoutUserGesture);
-  if (!arguments) return arguments.error();
+  // This engine takes no argument text, but a proxy it could not be given is refused all the
+  // same, as it would be where the engine does.
+  if (auto arguments = browserArguments(window.additionalBrowserArgs, window.proxyUrl,
+                                        Autoplay::WithoutUserGesture);
+      !arguments) {
+    return arguments.error();
+  }
 
   BrowserViewOptions options;
   options.label = window.label;
@@ -106,7 +110,6 @@ Result<BrowserViewOptions> resolveBrowserViewOptions(const WindowSettings& windo
   options.startAddress = std::move(*startAddress);
   options.userAgent = window.userAgent;
   options.profileFolder = std::move(*profileFolder);
-  options.browserArguments = std::move(*arguments);
   options.proxy = std::move(proxy);
   options.languages = environment.languageTags;
   if (options.languages.empty()) options.languages.emplace_back(kFallbackLanguageTag);
@@ -127,11 +130,8 @@ Result<BrowserViewOptions> resolveBrowserViewOptions(const WindowSettings& windo
   // This build ships without developer tools; the `devtools` setting cannot turn them on.
   options.developerTools = false;
   options.scriptingEnabled = !window.javascriptDisabled;
-  options.generalAutofillEnabled = window.generalAutofillEnabled;
   options.shellFileDropHandling = window.dragDropEnabled;
   options.useHttpsScheme = window.useHttpsScheme;
-  options.scrollBarStyle = window.scrollBarStyle;
-  options.browserExtensionsEnabled = window.browserExtensionsEnabled;
   return options;
 }
 

@@ -52,8 +52,8 @@ struct BrowserViewOptions {
   // Where the user's answers to the pages' permission requests are kept; absent in private
   // mode and without a profile folder, when they last only as long as the view.
   std::optional<std::filesystem::path> permissionFile;
-  std::string browserArguments;
   std::optional<ProxyEndpoint> proxy;
+  // Media may play with sound before the user has touched the page.
   bool autoplayWithoutUserGesture = true;
   // Never empty: kFallbackLanguageTag when the desktop names no language.
   std::vector<std::string> languages;
@@ -61,24 +61,18 @@ struct BrowserViewOptions {
   // each of them that has a dictionary installed.
   std::vector<std::string> spellingLanguages;
   bool privateMode = false;
-  bool visible = true;
   bool takeFocus = true;
+  // What shows where the page paints nothing: transparent wins over a colour.
   bool transparent = false;
   std::optional<Color> backgroundColor;
   bool zoomHotkeysEnabled = false;  // keyboard, wheel and pinch zoom alike
   bool developerTools = false;
-  bool defaultContextMenu = true;
+  bool defaultContextMenu = true;  // false: a right click shows no menu at all
   bool browserAcceleratorKeys = true;
-  bool statusBar = false;
   bool scriptingEnabled = true;
-  bool generalAutofillEnabled = true;
-  bool swipeNavigation = false;
-  bool nonClientRegionSupport = true;
-  bool clipboardReadAutoGrant = false;
+  bool swipeNavigation = false;  // touchpad swipes move in the history
   bool shellFileDropHandling = true;
   bool useHttpsScheme = false;  // custom schemes are served as https://S.localhost
-  ScrollBarStyle scrollBarStyle = ScrollBarStyle::Default;
-  bool browserExtensionsEnabled = false;
   // Set when a WebDriver client drives the view: it loads no start page of its own and is
   // handed to the client's session.
   std::optional<AutomationIdentity> automation;

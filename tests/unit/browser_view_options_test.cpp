@@ -36,7 +36,6 @@ TEST(BrowserViewOptions, ShippedMainViewOpensTheLoginPageWithItsOwnProfile) {
   EXPECT_EQ(options->userAgent, "Mozilla/5.0 MarovelPeltoDesktop/0.1.0");
   EXPECT_EQ(options->profileFolder,
             std::filesystem::path("/home/broker/.local/share/com.marovelpelto.desktop"));
-  EXPECT_EQ(options->browserArguments, kShippedArguments);
   EXPECT_FALSE(options->proxy);
   EXPECT_TRUE(options->autoplayWithoutUserGesture);
   EXPECT_EQ(options->languages, (std::vector<std::string>{"en-GB", "en"}));
@@ -45,7 +44,6 @@ TEST(BrowserViewOptions, ShippedMainViewOpensTheLoginPageWithItsOwnProfile) {
   EXPECT_EQ(options->applicationName, "Marovel Pelto");
   EXPECT_EQ(options->applicationId, "com.marovelpelto.desktop");
   EXPECT_FALSE(options->privateMode);
-  EXPECT_TRUE(options->visible);
   EXPECT_TRUE(options->takeFocus);
   EXPECT_FALSE(options->transparent);
   EXPECT_FALSE(options->backgroundColor);
@@ -53,16 +51,10 @@ TEST(BrowserViewOptions, ShippedMainViewOpensTheLoginPageWithItsOwnProfile) {
   EXPECT_FALSE(options->developerTools);
   EXPECT_TRUE(options->defaultContextMenu);
   EXPECT_TRUE(options->browserAcceleratorKeys);
-  EXPECT_FALSE(options->statusBar);
   EXPECT_TRUE(options->scriptingEnabled);
-  EXPECT_TRUE(options->generalAutofillEnabled);
   EXPECT_FALSE(options->swipeNavigation);
-  EXPECT_TRUE(options->nonClientRegionSupport);
-  EXPECT_FALSE(options->clipboardReadAutoGrant);
   EXPECT_TRUE(options->shellFileDropHandling);
   EXPECT_FALSE(options->useHttpsScheme);
-  EXPECT_EQ(options->scrollBarStyle, ScrollBarStyle::Default);
-  EXPECT_FALSE(options->browserExtensionsEnabled);
 }
 
 TEST(BrowserViewOptions, WindowSettingsReachTheView) {
@@ -94,8 +86,6 @@ TEST(BrowserViewOptions, WindowSettingsReachTheView) {
   EXPECT_EQ(options->profileFolder, std::filesystem::path("/var/tmp/tools-profile"));
   ASSERT_TRUE(options->proxy);
   EXPECT_EQ(options->proxy->address(), "socks5://127.0.0.1:9050");
-  EXPECT_EQ(options->browserArguments,
-            std::string(kShippedArguments) + " --proxy-server=socks5://127.0.0.1:9050");
 }
 
 TEST(BrowserViewOptions, InvalidProxyFailsEvenWhenArgumentsAreGiven) {
