@@ -7,6 +7,7 @@
 #include "app/desktop_backend.h"
 #include "app/shell_events.h"
 #include "app/window_planner.h"
+#include "base/error_line.h"
 #include "bridge/events/event_emitter.h"
 
 namespace marovel {

@@ -6,7 +6,7 @@
 
 #include "app/build_variant.h"
 #include "app/desktop_backend.h"
-#include "bridge/call_dispatcher.h"
+#include "base/error_line.h"
 
 namespace marovel {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "base/error_line.h"
 #include "base/result.h"
 #include "base/shell_platform.h"
 #include "bridge/bridge_receiver.h"

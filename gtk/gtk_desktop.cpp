@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bridge/call_dispatcher.h"
+#include "base/error_line.h"
 #include "gtk/child_processes.h"
 #include "gtk/missing_runtime_dialog.h"
 #include "gtk/ui_thread.h"
