@@ -6,14 +6,13 @@
 
 #include "app/application.h"
 #include "app/automation_request.h"
-#include "app/bench_bytes_command.h"
 #include "app/fatal_stop.h"
 #include "app/invoke_key.h"
 #include "app/remote_inspection.h"
 #include "app/run_handler.h"
 #include "app/settings_thread.h"
 #include "app/shell_modules.h"
-#include "app/test_grant_table.h"
+#include "app/start_hooks.h"
 #include "bridge/gate/permission_data.h"
 #include "bridge/page_scripts/script_assembly.h"
 #include "bridge/wire/bridge_names.h"
@@ -28,12 +27,12 @@ namespace {
 
 // The settings thread builds the record; a failure there is fatal on that thread, so the line
 // names it.
-ApplicationSettings assembleSettings(const BuildVariant& variant) {
+ApplicationSettings assembleSettings(const BuildVariant& variant, const StartHooks& hooks) {
   auto produced = produceOnSettingsThread<ApplicationSettings>([&] {
     auto settings = makeApplicationSettings(variant.serviceAddress);
     if (!settings) fatalStop(settings.error().message);
     ApplicationSettings record = std::move(settings).value();
-    auto permissions = permissionDataFor(variant);
+    auto permissions = permissionDataFor(hooks);
     if (!permissions) fatalStop(permissions.error().message);
     record.permissionData = std::move(permissions).value();
     return record;
@@ -72,7 +71,7 @@ bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log) {
 
 std::unique_ptr<Application> startApplication(const BuildVariant& variant,
                                               std::vector<std::string> arguments,
-                                              DesktopBackend& desktop) {
+                                              DesktopBackend& desktop, const StartHooks& hooks) {
   const AutomationDecision automation = decideAutomation(
       variant.automationBuiltIn, arguments, environmentValue(kInspectorServerVariable));
   if (automation.refusal) writeLineToStandardError(*automation.refusal);
@@ -82,7 +81,7 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
   std::string invokeScript =
       renderInvokeScript(invokeKey.value(), kPageScriptOsName, kChannelFetchCommand);
 
-  ApplicationSettings settings = assembleSettings(variant);
+  ApplicationSettings settings = assembleSettings(variant, hooks);
   settings.drivenByAutomation = automation.enabled;
   auto app = std::make_unique<Application>(std::move(settings), std::move(invokeKey).value(),
                                            std::move(invokeScript));
@@ -93,8 +92,8 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
   if (auto registered = registerShellModules(*app, desktop.platform()); !registered) {
     startFailed(registered.error());
   }
-  if (variant.benchCommand) {
-    if (auto registered = registerBenchModule(*app, desktop.platform()); !registered) {
+  for (const auto& registerModule : hooks.modules) {
+    if (auto registered = registerModule(*app, desktop.platform()); !registered) {
       startFailed(registered.error());
     }
   }
@@ -107,13 +106,13 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
 }
 
 void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
-                     DesktopBackend& desktop) {
+                     DesktopBackend& desktop, const StartHooks& hooks) {
   // A second start touches neither the settings nor the profile.
   if (handOverToRunningDesk(desktop, writeLineToStandardError)) {
     std::fflush(stdout);
     std::_Exit(0);
   }
-  auto app = startApplication(variant, std::move(arguments), desktop);
+  auto app = startApplication(variant, std::move(arguments), desktop, hooks);
   ShellRunHandler handler(*app, desktop);
   const int status = desktop.runEventLoop(handler);
   // Windows, views and workers may still refer to the application: end here, with it alive.

@@ -6,6 +6,7 @@
 
 #include "app/build_variant.h"
 #include "app/desktop_backend.h"
+#include "app/start_hooks.h"
 #include "base/error_line.h"
 
 namespace marovel {
@@ -18,11 +19,13 @@ class Application;
 bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log);
 
 // The main sequence up to the loop: remote inspection closed, invoke key, invoke script,
-// settings on their own thread, the application object, the event loop, the nine modules,
-// initialisation and the main thread recorded. Every failure is a fatal stop.
+// settings on their own thread, the application object, the event loop, the nine modules and
+// any the hooks add, initialisation and the main thread recorded. Every failure is a fatal
+// stop.
 std::unique_ptr<Application> startApplication(const BuildVariant& variant,
                                               std::vector<std::string> arguments,
-                                              DesktopBackend& desktop);
+                                              DesktopBackend& desktop,
+                                              const StartHooks& hooks = {});
 
 // The whole main sequence: the claim of the desk (a second start ends here with status 0),
 // invoke key, invoke script, settings on their own thread, the application
@@ -30,6 +33,6 @@ std::unique_ptr<Application> startApplication(const BuildVariant& variant,
 // flushed and the process ends with the loop's status; the application object is not torn
 // down first. Every start-up failure is a fatal stop.
 [[noreturn]] void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
-                                  DesktopBackend& desktop);
+                                  DesktopBackend& desktop, const StartHooks& hooks = {});
 
 }  // namespace marovel

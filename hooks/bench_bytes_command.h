@@ -14,9 +14,9 @@
 
 namespace marovel {
 
-// Only a build made for the benchmark has this module: its one command sends a page a block of
-// bytes through a channel, so the benchmark can time a large result the way commands deliver
-// one. The shipped program never registers it.
+// Only the benchmark's copy of the program registers this module: its one command sends a page
+// a block of bytes through a channel, so the benchmark can time a large result the way commands
+// deliver one. The shipped program does not even link it.
 inline constexpr std::string_view kBenchModuleName = "bench";
 // The largest block a page may ask for: enough for the benchmark's 10 MB, and a bound on what
 // one call can make the shell allocate.
