@@ -12,8 +12,8 @@ namespace marovel {
 //    "deny": {"plugin:window|destroy": [{"remote": "http://localhost:*"}]}}
 // Each entry applies to local pages, or with "remote" to remote pages whose origin, written
 // "scheme://host[:port]/", matches that pattern (calls are judged by the page's origin alone,
-// whichever transport carries them); "windows" and "webviews" hold label patterns. Both maps are optional; any other key
-// is refused, so a misspelt grant cannot pass unnoticed.
+// whichever transport carries them); "windows" and "webviews" hold label patterns. Both maps are
+// optional; any other key is refused, so a misspelt grant cannot pass unnoticed.
 Result<GrantTable> grantTableFromJson(const nlohmann::json& value);
 
 }  // namespace marovel
