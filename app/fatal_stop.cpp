@@ -5,13 +5,14 @@
 
 #include <cstdlib>
 
+#include "base/error_line.h"
+
 namespace marovel {
 
 std::string fatalStopLine(std::string_view threadName, std::string_view text) {
   std::string line(threadName);
   line += ": ";
   for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
-  line += '\n';
   return line;
 }
 
@@ -23,28 +24,15 @@ std::string currentThreadName() {
   return name;
 }
 
-namespace {
-
-// write(2) rather than stdio: nothing buffered may be lost, and no locks are taken.
-void writeToStandardError(const std::string& line) {
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-}
-
-}  // namespace
-
 void fatalStop(std::string_view text) {
-  writeToStandardError(fatalStopLine(currentThreadName(), text));
+  // The writer buffers nothing and takes no lock, so the line is out before the process ends.
+  writeLineToStandardError(fatalStopLine(currentThreadName(), text));
   std::_Exit(kFatalStopStatus);
 }
 
 void settingsLostStop(std::string_view settingsThreadName) {
-  writeToStandardError("thread '" + std::string(settingsThreadName) +
-                       "' panicked: the generated settings context panicked during creation\n");
+  writeLineToStandardError("thread '" + std::string(settingsThreadName) +
+                           "' panicked: the generated settings context panicked during creation");
   std::_Exit(kSettingsLostStatus);
 }
 

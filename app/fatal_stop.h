@@ -11,7 +11,7 @@ inline constexpr std::string_view kSetupFailedText = "Failed to setup app: ";
 inline constexpr int kFatalStopStatus = 7;
 inline constexpr int kSettingsLostStatus = 101;
 
-// "<thread>: <text>", one line: line breaks inside `text` become spaces.
+// "<thread>: <text>", one line without its break: line breaks inside `text` become spaces.
 std::string fatalStopLine(std::string_view threadName, std::string_view text);
 
 // The name of the calling thread as the kernel knows it.

@@ -8,6 +8,7 @@
 #include "app/shell_events.h"
 #include "app/shell_modules.h"
 #include "app/window_planner.h"
+#include "base/error_line.h"
 #include "bridge/events/event_emitter.h"
 
 namespace marovel {

@@ -6,14 +6,13 @@
 
 #include "app/application.h"
 #include "app/automation_request.h"
-#include "app/bench_bytes_command.h"
 #include "app/fatal_stop.h"
 #include "app/invoke_key.h"
 #include "app/remote_inspection.h"
 #include "app/run_handler.h"
 #include "app/settings_thread.h"
 #include "app/shell_modules.h"
-#include "app/test_grant_table.h"
+#include "app/start_hooks.h"
 #include "bridge/gate/permission_data.h"
 #include "bridge/page_scripts/script_assembly.h"
 #include "bridge/wire/bridge_names.h"
@@ -28,12 +27,12 @@ namespace {
 
 // The settings thread builds the record; a failure there is fatal on that thread, so the line
 // names it.
-ApplicationSettings assembleSettings(const BuildVariant& variant) {
+ApplicationSettings assembleSettings(const BuildVariant& variant, const StartHooks& hooks) {
   auto produced = produceOnSettingsThread<ApplicationSettings>([&] {
     auto settings = makeApplicationSettings(variant.serviceAddress);
     if (!settings) fatalStop(settings.error().message);
     ApplicationSettings record = std::move(settings).value();
-    auto permissions = permissionDataFor(variant);
+    auto permissions = permissionDataFor(hooks);
     if (!permissions) fatalStop(permissions.error().message);
     record.permissionData = std::move(permissions).value();
     return record;
@@ -71,7 +70,7 @@ bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log) {
 }
 
 StartedApplication startApplication(const BuildVariant& variant, std::vector<std::string> arguments,
-                                    DesktopBackend& desktop) {
+                                    DesktopBackend& desktop, const StartHooks& hooks) {
   const AutomationDecision automation = decideAutomation(
       variant.automationBuiltIn, arguments, environmentValue(kInspectorServerVariable));
   if (automation.refusal) writeLineToStandardError(*automation.refusal);
@@ -81,7 +80,7 @@ StartedApplication startApplication(const BuildVariant& variant, std::vector<std
   std::string invokeScript =
       renderInvokeScript(invokeKey.value(), kPageScriptOsName, kChannelFetchCommand);
 
-  ApplicationSettings settings = assembleSettings(variant);
+  ApplicationSettings settings = assembleSettings(variant, hooks);
   settings.drivenByAutomation = automation.enabled;
   auto app = std::make_unique<Application>(std::move(settings), std::move(invokeKey).value(),
                                            std::move(invokeScript), std::move(arguments));
@@ -90,9 +89,8 @@ StartedApplication startApplication(const BuildVariant& variant, std::vector<std
 
   auto services = registerShellModules(*app, desktop.platform());
   if (!services) startFailed(services.error());
-  if (variant.benchCommand) {
-    if (auto registered = registerBenchModule(*app, desktop.platform(), services->channels);
-        !registered) {
+  for (const auto& registerModule : hooks.modules) {
+    if (auto registered = registerModule(*app, desktop.platform(), *services); !registered) {
       startFailed(registered.error());
     }
   }
@@ -105,13 +103,13 @@ StartedApplication startApplication(const BuildVariant& variant, std::vector<std
 }
 
 void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
-                     DesktopBackend& desktop) {
+                     DesktopBackend& desktop, const StartHooks& hooks) {
   // A second start touches neither the settings nor the profile.
   if (handOverToRunningDesk(desktop, writeLineToStandardError)) {
     std::fflush(stdout);
     std::_Exit(0);
   }
-  auto started = startApplication(variant, std::move(arguments), desktop);
+  auto started = startApplication(variant, std::move(arguments), desktop, hooks);
   ShellRunHandler handler(*started.app, desktop, started.services);
   const int status = desktop.runEventLoop(handler);
   // Windows, views and workers may still refer to the application: end here, with it alive.

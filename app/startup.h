@@ -7,7 +7,8 @@
 #include "app/build_variant.h"
 #include "app/desktop_backend.h"
 #include "app/shell_modules.h"
-#include "bridge/call_dispatcher.h"
+#include "app/start_hooks.h"
+#include "base/error_line.h"
 
 namespace marovel {
 
@@ -17,14 +18,15 @@ namespace marovel {
 bool handOverToRunningDesk(DesktopBackend& desktop, const ErrorLineSink& log);
 
 // The main sequence up to the loop: remote inspection closed, invoke key, invoke script,
-// settings on their own thread, the application object, the event loop, the nine modules,
-// initialisation and the main thread recorded. Every failure is a fatal stop.
+// settings on their own thread, the application object, the event loop, the nine modules and
+// any the hooks add, initialisation and the main thread recorded. Every failure is a fatal
+// stop.
 struct StartedApplication {
   std::unique_ptr<Application> app;
   ShellServices services;
 };
 StartedApplication startApplication(const BuildVariant& variant, std::vector<std::string> arguments,
-                                    DesktopBackend& desktop);
+                                    DesktopBackend& desktop, const StartHooks& hooks = {});
 
 // The whole main sequence: the claim of the desk (a second start ends here with status 0),
 // invoke key, invoke script, settings on their own thread, the application
@@ -32,6 +34,6 @@ StartedApplication startApplication(const BuildVariant& variant, std::vector<std
 // flushed and the process ends with the loop's status; the application object is not torn
 // down first. Every start-up failure is a fatal stop.
 [[noreturn]] void runMainSequence(const BuildVariant& variant, std::vector<std::string> arguments,
-                                  DesktopBackend& desktop);
+                                  DesktopBackend& desktop, const StartHooks& hooks = {});
 
 }  // namespace marovel

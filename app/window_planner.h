@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/shell_modules.h"
+#include "base/error_line.h"
 #include "base/result.h"
 #include "base/shell_platform.h"
 #include "bridge/bridge_receiver.h"

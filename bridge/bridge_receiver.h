@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error_line.h"
 #include "base/scheme_request.h"
 #include "base/shell_platform.h"
 #include "bridge/call_dispatcher.h"

@@ -1,7 +1,5 @@
 #include "bridge/call_dispatcher.h"
 
-#include <cstdio>
-
 #include "bridge/wire/bridge_names.h"
 
 namespace marovel {
@@ -14,11 +12,6 @@ std::optional<ModuleCommand> splitModuleCommand(std::string_view cmd) {
   const std::string_view afterModule = rest.substr(moduleEnd + 1);
   return ModuleCommand{std::string(rest.substr(0, moduleEnd)),
                        std::string(afterModule.substr(0, afterModule.find('|')))};
-}
-
-void writeLineToStandardError(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
 }
 
 CallDispatcher::CallDispatcher(OriginContext originContext, const PermissionGate& gate,

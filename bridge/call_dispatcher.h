@@ -1,9 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "base/error_line.h"
 #include "bridge/gate/page_origin.h"
 #include "bridge/gate/permission_gate.h"
 #include "bridge/modules/module_registry.h"
@@ -25,10 +25,6 @@ struct ModuleCommand {
 };
 // Nullopt for application-level commands (no "plugin:" prefix).
 std::optional<ModuleCommand> splitModuleCommand(std::string_view cmd);
-
-// Receives one line of text for standard error.
-using ErrorLineSink = std::function<void(const std::string& line)>;
-void writeLineToStandardError(const std::string& line);
 
 // Takes a call that has been read from either transport, and whose invoke key the receiver has
 // checked, to its one answer: access check, then the module that owns the command.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/call_dispatcher.h"
+#include "base/error_line.h"
 
 namespace marovel {
 

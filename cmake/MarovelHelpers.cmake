@@ -46,10 +46,14 @@ function(marovel_embed_text_files target)
 endfunction()
 
 # A program is the desktop library plus its build variant: the service address it opens and,
-# for the test copy only, the hooks that let tests point it at a fake runtime folder; for the
-# benchmark's copy only, the command that sends a page a block of bytes.
+# for the test copy only, the hooks library (a fake runtime folder, a grant file); for the
+# benchmark's copy, the same hooks and the command that sends a page a block of bytes. Without
+# TEST_HOOKS or BENCH_COMMAND the program links no hook at all.
 function(marovel_add_program name)
   cmake_parse_arguments(ARG "TEST_HOOKS;AUTOMATION;BENCH_COMMAND" "SERVICE_URL" "" ${ARGN})
+  if(ARG_BENCH_COMMAND)
+    set(ARG_TEST_HOOKS TRUE)
+  endif()
   add_executable(${name} "${PROJECT_SOURCE_DIR}/main.cpp")
   target_compile_definitions(${name} PRIVATE
     "MAROVEL_SERVICE_URL=\"${ARG_SERVICE_URL}\""
@@ -58,6 +62,9 @@ function(marovel_add_program name)
     "MAROVEL_AUTOMATION=$<BOOL:${ARG_AUTOMATION}>"
     "MAROVEL_BENCH_COMMAND=$<BOOL:${ARG_BENCH_COMMAND}>")
   target_link_libraries(${name} PRIVATE marovel::desktop)
+  if(ARG_TEST_HOOKS)
+    target_link_libraries(${name} PRIVATE marovel::test_hooks)
+  endif()
   marovel_target_warnings(${name})
 endfunction()
 

@@ -1,7 +1,7 @@
 // The arguments of the benchmark copy's bytes command, as a page's call body carries them.
-#include "app/bench_bytes_command.h"
 #include "bridge/wire/bounded_json.h"
 #include "fuzz/fuzz_input.h"
+#include "hooks/bench_bytes_command.h"
 
 using namespace marovel;
 

@@ -2,9 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "base/error_line.h"
 #include "window/desktop_notification.h"
 
 namespace marovel {
@@ -49,8 +50,8 @@ GDBusConnection* DesktopNotifier::bus() {
   g_autoptr(GError) error = nullptr;
   bus_ = adoptGObject(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
   if (!bus_) {
-    std::fprintf(stderr, "No desktop notifications: %s\n",
-                 error != nullptr ? error->message : "no session bus");
+    writeLineToStandardError(std::string("No desktop notifications: ") +
+                             (error != nullptr ? error->message : "no session bus"));
     return nullptr;
   }
   // Signals count only from the service itself, whoever else is on the bus.
@@ -114,7 +115,8 @@ bool DesktopNotifier::show(WebKitNotification* notification) {
             g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
         if (reply == nullptr) {
-          std::fprintf(stderr, "The desktop did not show a notification: %s\n", error->message);
+          writeLineToStandardError(std::string("The desktop did not show a notification: ") +
+                                   error->message);
           return;
         }
         guint32 id = 0;

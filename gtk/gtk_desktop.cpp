@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
-#include "bridge/call_dispatcher.h"
+#include "base/error_line.h"
 #include "gtk/child_processes.h"
 #include "gtk/missing_runtime_dialog.h"
 #include "gtk/ui_thread.h"
@@ -44,16 +45,10 @@ gboolean onQuitSignal(gpointer desktop) {
 
 }  // namespace
 
-GtkDesktop::GtkDesktop(const BuildVariant& variant) : variant_(variant) {}
+GtkDesktop::GtkDesktop(std::string webkitHelperFolder)
+    : webkitHelperFolder_(std::move(webkitHelperFolder)) {}
 
 GtkDesktop::~GtkDesktop() = default;
-
-std::string GtkDesktop::helperFolder() const {
-  if (variant_.testHooks) {
-    if (const char* folder = g_getenv("MAROVEL_TEST_WEBKIT_HELPER_DIR")) return folder;
-  }
-  return std::string(variant_.webkitHelperFolder);
-}
 
 Result<InstanceClaim> GtkDesktop::claimInstance() {
   // GLib falls back to the user's cache folder when the session names no runtime folder.
@@ -83,9 +78,8 @@ Result<void> GtkDesktop::createEventLoop() {
   gdk_set_program_class(kApplicationId);
   gtk_window_set_default_icon_name(kApplicationId);
   themes_ = std::make_unique<ThemeMonitor>();
-  const std::string folder = helperFolder();
-  runtimeAvailable_ =
-      isExecutable(folder, "WebKitWebProcess") && isExecutable(folder, "WebKitNetworkProcess");
+  runtimeAvailable_ = isExecutable(webkitHelperFolder_, "WebKitWebProcess") &&
+                      isExecutable(webkitHelperFolder_, "WebKitNetworkProcess");
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, onQuitSignal, this);
   return success();
 }

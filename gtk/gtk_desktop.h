@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/build_variant.h"
 #include "app/desktop_backend.h"
 #include "base/shell_platform.h"
 #include "gtk/browser_view.h"
@@ -19,7 +18,9 @@ namespace marovel {
 // The GTK event loop, its windows and their web views, each built from the shell's plan.
 class GtkDesktop final : public DesktopBackend, public ShellPlatform {
  public:
-  explicit GtkDesktop(const BuildVariant& variant);
+  // `webkitHelperFolder` is where the web engine's helper programs are looked for; without them
+  // no view is made, and the missing-runtime dialog says why.
+  explicit GtkDesktop(std::string webkitHelperFolder);
   ~GtkDesktop() override;
 
   Result<InstanceClaim> claimInstance() override;
@@ -49,9 +50,8 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   void presentWindows(const PresentRequest& request);
   // After the loop: the views and windows go, and the engine is given time to write and end.
   void releaseEngine();
-  std::string helperFolder() const;
 
-  BuildVariant variant_;
+  std::string webkitHelperFolder_;
   bool runtimeAvailable_ = false;
   RunHandler* handler_ = nullptr;
   int exitStatus_ = 0;

@@ -20,7 +20,7 @@ bool peerIsThisUser(int fd) {
 
 }  // namespace
 
-InstanceServer::InstanceServer(int listening, PresentHandler present, RefusalSink refused)
+InstanceServer::InstanceServer(int listening, PresentHandler present, ErrorLineSink refused)
     : listening_(listening), present_(std::move(present)), refused_(std::move(refused)) {
   incoming_ = g_unix_fd_add(listening_, G_IO_IN, onIncoming, this);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/instance_protocol.h"
+#include "base/error_line.h"
 #include "gtk/unique_fd.h"
 
 namespace marovel {
@@ -18,11 +19,10 @@ namespace marovel {
 class InstanceServer {
  public:
   using PresentHandler = std::function<void(const PresentRequest&)>;
-  // Where refused requests are reported, one line each.
-  using RefusalSink = std::function<void(const std::string& line)>;
 
-  // `listening` stays owned by the caller and must outlive the server.
-  InstanceServer(int listening, PresentHandler present, RefusalSink refused);
+  // `listening` stays owned by the caller and must outlive the server. Each refused request
+  // leaves one line on `refused`.
+  InstanceServer(int listening, PresentHandler present, ErrorLineSink refused);
   ~InstanceServer();
   InstanceServer(const InstanceServer&) = delete;
   InstanceServer& operator=(const InstanceServer&) = delete;
@@ -47,7 +47,7 @@ class InstanceServer {
 
   int listening_;
   PresentHandler present_;
-  RefusalSink refused_;
+  ErrorLineSink refused_;
   guint incoming_ = 0;
   std::map<Connection*, std::unique_ptr<Connection>> connections_;
 };

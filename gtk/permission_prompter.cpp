@@ -1,7 +1,6 @@
 #include "gtk/permission_prompter.h"
 
-#include <cstdio>
-
+#include "base/error_line.h"
 #include "base/url.h"
 #include "gtk/permission_file.h"
 
@@ -52,8 +51,8 @@ PermissionPrompter::PermissionPrompter(WebKitWebView* view, WebKitWebContext* co
     if (loaded) {
       store_ = std::move(loaded).value();
     } else {
-      std::fprintf(stderr, "Permission answers not read, every site asks again: %s\n",
-                   loaded.error().message.c_str());
+      writeLineToStandardError("Permission answers not read, every site asks again: " +
+                               loaded.error().message);
     }
   }
   build();
@@ -205,13 +204,13 @@ void PermissionPrompter::answerFirst(std::optional<SiteAnswer> answer) {
 
 void PermissionPrompter::remember(const Pending& pending, SiteAnswer answer) {
   if (!store_.remember(pending.origin, pending.permissions, answer)) {
-    std::fprintf(stderr, "Permission answer for %s not kept: the store is full\n",
-                 pending.origin.c_str());
+    writeLineToStandardError("Permission answer for " + pending.origin +
+                             " not kept: the store is full");
     return;
   }
   if (!file_) return;
   if (auto saved = savePermissionFile(*file_, store_); !saved) {
-    std::fprintf(stderr, "Permission answers not saved: %s\n", saved.error().message.c_str());
+    writeLineToStandardError("Permission answers not saved: " + saved.error().message);
   }
 }
 

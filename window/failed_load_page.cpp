@@ -1,5 +1,6 @@
 #include "window/failed_load_page.h"
 
+#include "window/markup_escape.h"
 #include "window/shell_pages.h"
 #include "window/utf8_prefix.h"
 
@@ -35,32 +36,12 @@ button:focus-visible { outline: 3px solid var(--rule); outline-offset: 2px; }
 
 std::string escapeHtmlText(std::string_view text, std::size_t limit) {
   const std::string_view kept = utf8Prefix(text, limit);
-  std::string escaped;
-  escaped.reserve(kept.size() + 16);
-  for (const char c : kept) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool control = (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F;
-        escaped += control ? ' ' : c;
-      }
-    }
+  std::string shown(kept);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) c = ' ';
   }
+  std::string escaped = escapeMarkup(shown);
   if (kept.size() < text.size()) escaped += "\xE2\x80\xA6";  // …
   return escaped;
 }

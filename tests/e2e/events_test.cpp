@@ -17,6 +17,7 @@
 
 #include "tests/e2e/app_test.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/probe_window_process.h"
 #include "tests/support/x_settings.h"
 
 namespace marovel::e2e {
@@ -71,14 +72,6 @@ std::string fileUri(const std::string& path) {
     }
   }
   return uri;
-}
-
-Result<std::unique_ptr<ChildProcess>> startProbe(const std::string& display,
-                                                 std::vector<std::string> args) {
-  SpawnOptions options;
-  options.args = std::move(args);
-  options.environment = inheritedEnvironment({"DISPLAY=" + display, "NO_AT_BRIDGE=1"});
-  return ChildProcess::spawn(MAROVEL_PROBE_WINDOW, std::move(options));
 }
 
 class EventsTest : public AppTest {
@@ -177,7 +170,7 @@ TEST_F(EventsTest, APageHearsItsWindowResizedMovedBlurredAndFocused) {
   EXPECT_EQ((*moved)["data"]["envelope"]["id"], ids[1]);
 
   // Another program's window takes the focus from the program's window, then gives it back.
-  auto other = startProbe(display(), {"--title", "Another program"});
+  auto other = startProbeWindow(display(), {"--title", "Another program"});
   ASSERT_OK(other);
   auto otherWindow = x().waitForToplevelTitled((*other)->pid(), "Another program");
   ASSERT_OK(otherWindow);
@@ -255,7 +248,7 @@ TEST_F(EventsTest, APageHearsFilesDraggedInOverTheViewDroppedAndLeaving) {
     return source->standardOutput().find(std::string(line) + "\n") != std::string::npos;
   };
   auto startDrag = [&]() -> Result<void> {
-    auto started = startProbe(
+    auto started = startProbeWindow(
         display(), {"--title", "Files", "--size", "160x160", "--drag-uri", fileUri(path)});
     if (!started) return started.error();
     source = std::move(started).value();

@@ -16,6 +16,7 @@
 #include "tests/support/argb_image.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/probe_window_process.h"
 #include "tests/support/result_assertions.h"
 #include "tests/support/stand_in_service.h"
 #include "tests/support/test_home.h"
@@ -211,14 +212,6 @@ TEST_F(StandInHarness, AnswersOnlyOn127001) {
   EXPECT_FALSE(elsewhere.ok());
 }
 
-Result<std::unique_ptr<ChildProcess>> startProbe(const std::string& display,
-                                                 std::vector<std::string> args) {
-  SpawnOptions options;
-  options.args = std::move(args);
-  options.environment = inheritedEnvironment({"DISPLAY=" + display, "NO_AT_BRIDGE=1"});
-  return ChildProcess::spawn(MAROVEL_PROBE_WINDOW, std::move(options));
-}
-
 TEST(XSessionHarness, StartsXvfbWithOpenboxAndPointsDisplayAtIt) {
   const char* before = std::getenv("DISPLAY");
   std::string previous = before != nullptr ? before : "";
@@ -262,8 +255,8 @@ TEST_F(ProbeWindowHarness, ReadsTitleClassSizeHintsFrameAndIcon) {
   auto iconFile = std::filesystem::temp_directory_path() / "marovel-e2e-probe-icon.png";
   ASSERT_OK(writeArgbAsPng(icon, iconFile));
   auto probe =
-      startProbe(display(), {"--title", "Probe Ä", "--class", "org.example.Probe", "--size",
-                             "800x600", "--min", "400x300", "--icon", iconFile.string()});
+      startProbeWindow(display(), {"--title", "Probe Ä", "--class", "org.example.Probe", "--size",
+                                   "800x600", "--min", "400x300", "--icon", iconFile.string()});
   ASSERT_OK(probe);
   auto window = x().waitForToplevelTitled((*probe)->pid(), "Probe Ä");
   ASSERT_OK(window) << (*probe)->standardError();
@@ -285,7 +278,7 @@ TEST_F(ProbeWindowHarness, ReadsTitleClassSizeHintsFrameAndIcon) {
 }
 
 TEST_F(ProbeWindowHarness, ResizeBelowTheMinimumIsClampedByTheWindowManager) {
-  auto probe = startProbe(display(), {"--size", "800x600", "--min", "400x300"});
+  auto probe = startProbeWindow(display(), {"--size", "800x600", "--min", "400x300"});
   ASSERT_OK(probe);
   auto window = x().waitForToplevel((*probe)->pid(), [](WindowId) { return true; });
   ASSERT_OK(window);
@@ -302,7 +295,7 @@ TEST_F(ProbeWindowHarness, ResizeBelowTheMinimumIsClampedByTheWindowManager) {
 TEST_F(ProbeWindowHarness, DeleteWindowAndAltF4BothCloseTheWindow) {
   for (const auto& c : waysToCloseAWindow()) {
     SCOPED_TRACE(c.how);
-    auto probe = startProbe(display(), {});
+    auto probe = startProbeWindow(display(), {});
     ASSERT_OK(probe);
     auto window = x().waitForToplevel((*probe)->pid(), [](WindowId) { return true; });
     ASSERT_OK(window);
@@ -316,7 +309,7 @@ TEST_F(ProbeWindowHarness, DeleteWindowAndAltF4BothCloseTheWindow) {
 }
 
 TEST_F(ProbeWindowHarness, ClickLandsInTheWindowAtTheGivenPoint) {
-  auto probe = startProbe(display(), {"--size", "300x200"});
+  auto probe = startProbeWindow(display(), {"--size", "300x200"});
   ASSERT_OK(probe);
   auto window = x().waitForToplevel((*probe)->pid(), [](WindowId) { return true; });
   ASSERT_OK(window);

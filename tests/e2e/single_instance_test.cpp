@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/e2e/app_test.h"
+#include "tests/support/probe_window_process.h"
 
 namespace marovel::e2e {
 namespace {
@@ -56,10 +57,7 @@ TEST_F(SingleInstanceTest, ASecondStartBringsTheRunningWindowForwardAndEndsWithZ
   EXPECT_EQ(modeOf(instanceFolder()), 0700);
 
   // Another program's window is in front.
-  SpawnOptions options;
-  options.args = {"--title", "Another program"};
-  options.environment = inheritedEnvironment({"DISPLAY=" + display(), "NO_AT_BRIDGE=1"});
-  auto other = ChildProcess::spawn(MAROVEL_PROBE_WINDOW, std::move(options));
+  auto other = startProbeWindow(display(), {"--title", "Another program"});
   ASSERT_OK(other);
   auto otherWindow = x().waitForToplevelTitled((*other)->pid(), "Another program");
   ASSERT_OK(otherWindow);

@@ -35,6 +35,13 @@ METAINFO_FILE = f"usr/share/metainfo/{APP_ID}.metainfo.xml"
 DOC_DIR = f"usr/share/doc/{PACKAGE_NAME}"
 # Generous bounds for waits on a machine shared with other builds; no assertion is about speed.
 WAIT_SECONDS = 60
+# Text that only the test hooks (hooks/) put into a program: the environment variables the test
+# copy heeds, a grant-file message and the bench command's argument name. The package's program
+# is stripped, so it has no symbols to look for. These are literals the code hands on whole (a
+# string the compiler copies into a std::string may be kept in pieces instead); the stripped test
+# copy holds each of them.
+HOOK_MARKERS = (b"MAROVEL_TEST_GRANT_TABLE", b"MAROVEL_TEST_WEBKIT_HELPER_DIR",
+                b"cannot read the grant table", b"onBytes")
 
 PACKAGE = pathlib.Path(os.environ.get("MAROVEL_PACKAGE", ""))
 BUILD = pathlib.Path(os.environ.get("MAROVEL_PACKAGE_BUILD", ""))
@@ -86,6 +93,12 @@ def expected_files():
              f"{DOC_DIR}/changelog.gz", f"{DOC_DIR}/copyright"}
     files |= {f"usr/share/icons/hicolor/{size}/apps/{APP_ID}.png" for size in sizes}
     return files, sizes
+
+
+def hook_markers_in(program):
+    """The markers of the test hooks that stand in `program`'s bytes."""
+    data = pathlib.Path(program).read_bytes()
+    return [marker.decode() for marker in HOOK_MARKERS if marker in data]
 
 
 def files_under(root):
@@ -282,6 +295,13 @@ class InstalledPackageTest(unittest.TestCase):
             other.dpkg("--install", PACKAGE)
             other.dpkg("--purge", PACKAGE_NAME)
             self.assertEqual(other.installed_files(), set())
+
+    def test_installed_program_contains_none_of_the_test_hooks(self):
+        # A marker the hooks no longer hold would pass here whatever the program contains.
+        hooks = b"".join(p.read_bytes() for p in (SOURCE / "hooks").glob("*.[ch]*"))
+        for marker in HOOK_MARKERS:
+            self.assertIn(marker, hooks, "the hooks' sources no longer hold this marker")
+        self.assertEqual(hook_markers_in(self.usr / "bin" / PACKAGE_NAME), [])
 
     def test_validators_accept_the_installed_identity_files(self):
         run(["desktop-file-validate", self.usr / "share/applications" / f"{APP_ID}.desktop"])

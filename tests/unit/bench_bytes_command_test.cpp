@@ -1,4 +1,4 @@
-#include "app/bench_bytes_command.h"
+#include "hooks/bench_bytes_command.h"
 
 #include <gtest/gtest.h>
 

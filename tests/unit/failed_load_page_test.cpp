@@ -42,7 +42,7 @@ TEST(FailedLoadPage, OutsideTextCannotAddMarkupScriptOrAttributes) {
   EXPECT_THAT(html, Not(HasSubstr("<img")));
   EXPECT_THAT(html, Not(HasSubstr("<iframe")));
   EXPECT_THAT(html, HasSubstr("https://desk.example.com/x&quot;&gt;&lt;script&gt;alert(1)"));
-  EXPECT_THAT(html, HasSubstr("desk&#39;&lt;/p&gt;&lt;iframe src=//evil&gt;"));
+  EXPECT_THAT(html, HasSubstr("desk&apos;&lt;/p&gt;&lt;iframe src=//evil&gt;"));
   // The page loads nothing and runs nothing, whatever it shows.
   EXPECT_THAT(html, HasSubstr("default-src 'none'"));
   EXPECT_THAT(html, Not(HasSubstr("url(")));

@@ -12,9 +12,9 @@ namespace {
 
 TEST(FatalStop, LineNamesTheThreadAndStaysOneLine) {
   EXPECT_EQ(fatalStopLine("main", "Marovel Pelto failed to start: no display"),
-            "main: Marovel Pelto failed to start: no display\n");
+            "main: Marovel Pelto failed to start: no display");
   EXPECT_EQ(fatalStopLine("settings-ctx", "bad\nversion\r\ntext"),
-            "settings-ctx: bad version  text\n");
+            "settings-ctx: bad version  text");
 }
 
 TEST(FatalStop, StopsTheProcessWithTheFatalStatusAndNoExitHandlers) {

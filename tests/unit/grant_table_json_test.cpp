@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-#include "app/test_grant_table.h"
-
 namespace marovel {
 namespace {
 
@@ -52,32 +46,6 @@ TEST(GrantTableJson, RefusesWhatIsNotAGrant) {
     ASSERT_FALSE(table.ok());
     EXPECT_EQ(table.error().message, c.error);
   }
-}
-
-// Only a build with test hooks reads the grant file its environment names.
-TEST(TestGrantTable, OnlyABuildWithTestHooksLoadsTheNamedFile) {
-  const auto file = std::filesystem::temp_directory_path() / "marovel-unit-grants.json";
-  std::ofstream(file) << R"({"allow": {"plugin:event|listen": [{"windows": ["main"]}]}})";
-  ::setenv(std::string(kTestGrantTableVariable).c_str(), file.c_str(), 1);
-  constexpr BuildVariant kShipped{"https://desk.example.com/login", "/nowhere", false};
-  constexpr BuildVariant kTestCopy{"https://desk.example.com/login", "/nowhere", true};
-
-  auto shipped = permissionDataFor(kShipped);
-  ASSERT_TRUE(shipped.ok());
-  EXPECT_TRUE((*shipped)->grants.allow.empty());
-  EXPECT_FALSE((*shipped)->manifests.empty());
-  auto granted = permissionDataFor(kTestCopy);
-  ASSERT_TRUE(granted.ok()) << granted.error().message;
-  EXPECT_EQ((*granted)->grants.allow.count("plugin:event|listen"), 1u);
-  EXPECT_EQ((*granted)->manifests.size(), (*shipped)->manifests.size());
-
-  std::ofstream(file) << "not json";
-  auto broken = permissionDataFor(kTestCopy);
-  ASSERT_FALSE(broken.ok());
-  EXPECT_EQ(broken.error().message, "the grant table " + file.string() + " is not JSON");
-  ::unsetenv(std::string(kTestGrantTableVariable).c_str());
-  std::filesystem::remove(file);
-  EXPECT_TRUE((*permissionDataFor(kTestCopy))->grants.allow.empty());
 }
 
 }  // namespace

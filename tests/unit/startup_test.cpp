@@ -15,7 +15,7 @@
 namespace marovel {
 namespace {
 
-constexpr BuildVariant kVariant{"https://desk.example.com/login", "/nonexistent", false};
+constexpr BuildVariant kVariant{"https://desk.example.com/login", "/nonexistent"};
 
 TEST(StartUp, RegistersTheNineModulesInOrderAfterTheEventLoop) {
   testing::RecordingDesktop desktop;
@@ -50,8 +50,7 @@ TEST(StartUp, NothingInTheEnvironmentOpensRemoteInspection) {
 }
 
 TEST(StartUp, ADrivenStartKeepsTheServerAddressAndHandsTheClientItsView) {
-  constexpr BuildVariant kAutomationBuild{"https://desk.example.com/login", "/nonexistent", false,
-                                          true};
+  constexpr BuildVariant kAutomationBuild{"https://desk.example.com/login", "/nonexistent", true};
   setenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", 1);
   testing::RecordingDesktop desktop;
   auto app = startApplication(kAutomationBuild, {"marovel-pelto", "--automation"}, desktop).app;

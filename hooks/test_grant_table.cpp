@@ -1,4 +1,4 @@
-#include "app/test_grant_table.h"
+#include "hooks/test_grant_table.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -29,10 +29,9 @@ Result<GrantTable> readGrantTableFile(const std::string& file) {
   return table;
 }
 
-Result<std::shared_ptr<const PermissionData>> permissionDataFor(const BuildVariant& variant) {
-  auto shipped = makeShippedPermissionData();
-  if (!variant.testHooks) return shipped;
-  const char* file = std::getenv(std::string(kTestGrantTableVariable).c_str());
+Result<std::shared_ptr<const PermissionData>> withTestGrants(
+    std::shared_ptr<const PermissionData> shipped) {
+  const char* file = std::getenv(kTestGrantTableVariable);
   if (file == nullptr || *file == '\0') return shipped;
   auto grants = readGrantTableFile(file);
   if (!grants) return grants.error();

@@ -1,4 +1,4 @@
-#include "app/bench_bytes_command.h"
+#include "hooks/bench_bytes_command.h"
 
 #include <string>
 #include <utility>
@@ -37,8 +37,8 @@ Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue
 }
 
 Result<void> registerBenchModule(Application& app, ShellPlatform& platform,
-                                 std::shared_ptr<ChannelDataQueue> queue) {
-  return app.modules().registerModule(makeBenchModule(platform, std::move(queue)),
+                                 ShellServices& services) {
+  return app.modules().registerModule(makeBenchModule(platform, services.channels),
                                       app.settings().moduleSettings);
 }
 

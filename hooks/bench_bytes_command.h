@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/application.h"
+#include "app/shell_modules.h"
 #include "base/result.h"
 #include "base/shell_platform.h"
 #include "bridge/channels/channel_data_queue.h"
@@ -14,9 +15,9 @@
 
 namespace marovel {
 
-// Only a build made for the benchmark has this module: its one command sends a page a block of
-// bytes through a channel, so the benchmark can time a large result the way commands deliver
-// one. The shipped program never registers it.
+// Only the benchmark's copy of the program registers this module: its one command sends a page
+// a block of bytes through a channel, so the benchmark can time a large result the way commands
+// deliver one. The shipped program does not even link it.
 inline constexpr std::string_view kBenchModuleName = "bench";
 // The largest block a page may ask for: enough for the benchmark's 10 MB, and a bound on what
 // one call can make the shell allocate.
@@ -37,6 +38,6 @@ Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue
 
 // Registers the module over the shell's channel data queue.
 Result<void> registerBenchModule(Application& app, ShellPlatform& platform,
-                                 std::shared_ptr<ChannelDataQueue> queue);
+                                 ShellServices& services);
 
 }  // namespace marovel
