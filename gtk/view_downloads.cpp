@@ -123,9 +123,10 @@ bool ViewDownloads::decideNavigation(WebKitNavigationPolicyDecision* decision) {
       webkit_navigation_policy_decision_get_navigation_action(decision);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const std::string address = textOrEmpty(webkit_uri_request_get_uri(request));
+  // The navigation only views its texts: they must outlive it.
+  const std::string method = textOrEmpty(webkit_uri_request_get_http_method(request));
   const MainFrameNavigation navigation{
-      address, textOrEmpty(webkit_uri_request_get_http_method(request)),
-      causeOf(webkit_navigation_action_get_navigation_type(action)),
+      address, method, causeOf(webkit_navigation_action_get_navigation_type(action)),
       webkit_navigation_action_is_redirect(action) != FALSE};
   if (!navigations_->startsAsDownload(navigation)) return false;
   startedAsDownloads_.insert(address);
