@@ -98,12 +98,7 @@ int GtkDesktop::runEventLoop(RunHandler& handler) {
 // process ends only after it, so that a session manager that waits for the process also waits
 // for the profile to be written. Bounded: a helper that hangs does not hold the end up.
 void GtkDesktop::releaseEngine() {
-  for (auto& [label, entry] : windows_) {
-    entry.view.reset();
-    entry.window.reset();
-  }
-  windows_.clear();
-  released_.clear();
+  windows_.releaseAll();
   if (!waitForChildProcessesToEnd(kEngineEndWait)) {
     writeLineToStandardError("The web engine did not end in time; what it had not written is lost");
   }
@@ -131,54 +126,26 @@ UserEnvironment GtkDesktop::userEnvironment() const {
 }
 
 Result<void> GtkDesktop::createWindow(WindowPlan plan) {
-  const std::string label = plan.window.label;
-  if (windows_.count(label) != 0) {
+  const std::string& label = plan.window.label;
+  if (windows_.contains(label)) {
     return Error{"a webview with label `" + label + "` already exists"};
   }
   if (plan.view.profileFolder) {
     if (auto made = createProfileFolder(*plan.view.profileFolder); !made) return made;
   }
-  auto reporter = [this, label](const WindowEvent& event) { reportWindowEvent(label, event); };
-  auto mainWindow = MainWindow::create(plan.window, plan.defaultIcon, *themes_, reporter);
-  if (!mainWindow) return mainWindow.error();
-  WindowEntry& entry = windows_[label];
-  entry.events = plan.events;
-  entry.window = std::move(mainWindow).value();
-
-  if (!runtimeAvailable_) {
+  return windows_.open(std::move(plan), *themes_, [this]() -> Result<void> {
+    if (runtimeAvailable_) return success();
     showMissingRuntimeDialog();
     return Error{kMissingRuntimeError};
-  }
-  auto view = BrowserView::create(*entry.window, std::move(plan), reporter);
-  if (!view) return view.error();
-  entry.view = std::move(view).value();
-  return success();
+  });
 }
 
-void GtkDesktop::reportWindowEvent(const std::string& label, const WindowEvent& event) {
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return;
-  WindowEventSink events = it->second.events;
-  if (std::holds_alternative<window_events::Destroyed>(event)) {
-    // The window is still inside its own destroy handler: free it once that returns.
-    released_.push_back(std::move(it->second));
-    windows_.erase(it);
-    runOnUiThread([this] { released_.clear(); });
-  }
-  if (events) events(label, event);
-}
-
-void GtkDesktop::destroyWindow(const std::string& label) {
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return;
-  it->second.view.reset();
-  it->second.window->destroy();
-}
+void GtkDesktop::destroyWindow(const std::string& label) { windows_.destroy(label); }
 
 void GtkDesktop::presentWindows(const PresentRequest& request) {
-  for (auto& [label, entry] : windows_) {
-    GtkWindow* window = entry.window->gtkWindow();
-    if (window == nullptr) continue;
+  windows_.forEach([&request](const std::string&, MainWindow& mainWindow, BrowserView*) {
+    GtkWindow* window = mainWindow.gtkWindow();
+    if (window == nullptr) return;
     // The launcher's id carries the time of the user's click, which lets the window manager
     // hand over the focus; without one, the server's present time serves.
     if (!request.startupId.empty()) gtk_window_set_startup_id(window, request.startupId.c_str());
@@ -188,25 +155,19 @@ void GtkDesktop::presentWindows(const PresentRequest& request) {
       timestamp = gdk_x11_get_server_time(gdkWindow);
     }
     gtk_window_present_with_time(window, timestamp);
-  }
+  });
 }
 
 void GtkDesktop::hideAllWindows() {
-  for (auto& [label, entry] : windows_) entry.window->hide();
+  windows_.forEach([](const std::string&, MainWindow& window, BrowserView*) { window.hide(); });
 }
 
 void GtkDesktop::postToUiThread(std::function<void()> task) { runOnUiThread(std::move(task)); }
 
-bool GtkDesktop::hasView(const std::string& viewLabel) const {
-  auto it = windows_.find(viewLabel);
-  return it != windows_.end() && it->second.view && it->second.view->webView() != nullptr;
-}
+bool GtkDesktop::hasView(const std::string& viewLabel) const { return windows_.hasView(viewLabel); }
 
 void GtkDesktop::evaluateScript(const std::string& viewLabel, std::string script) {
-  runOnUiThread([this, viewLabel, script = std::move(script)] {
-    auto it = windows_.find(viewLabel);
-    if (it != windows_.end() && it->second.view) it->second.view->evaluateScript(script);
-  });
+  windows_.evaluateScript(viewLabel, std::move(script));
 }
 
 }  // namespace marovel

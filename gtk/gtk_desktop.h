@@ -1,17 +1,14 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/desktop_backend.h"
 #include "base/shell_platform.h"
-#include "gtk/browser_view.h"
 #include "gtk/instance_claim.h"
 #include "gtk/instance_server.h"
-#include "gtk/main_window.h"
 #include "gtk/theme_monitor.h"
+#include "gtk/window_table.h"
 
 namespace marovel {
 
@@ -39,13 +36,6 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   bool hasView(const std::string& viewLabel) const override;
 
  private:
-  struct WindowEntry {
-    WindowEventSink events;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<BrowserView> view;
-  };
-
-  void reportWindowEvent(const std::string& label, const WindowEvent& event);
   // A later start asked for the desk: every window comes to the front with the focus.
   void presentWindows(const PresentRequest& request);
   // After the loop: the views and windows go, and the engine is given time to write and end.
@@ -59,9 +49,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   std::unique_ptr<ThemeMonitor> themes_;
   std::unique_ptr<InstanceLock> instanceLock_;
   std::unique_ptr<InstanceServer> instanceServer_;
-  std::map<std::string, WindowEntry> windows_;
-  // Windows destroyed inside their own signal handlers are released on the next idle.
-  std::vector<WindowEntry> released_;
+  WindowTable windows_;
 };
 
 }  // namespace marovel

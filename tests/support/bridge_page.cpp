@@ -48,12 +48,7 @@ BridgePage::BridgePage(Options options) : options_(std::move(options)) {
 
 BridgePage::~BridgePage() {
   // The shell's order: each view lets go of its widget, then its window goes with it.
-  for (auto& [label, open] : windows_) {
-    open.view.reset();
-    open.window.reset();
-  }
-  windows_.clear();
-  released_.clear();
+  windows_.releaseAll();
   expectFinalised();
 }
 
@@ -98,47 +93,28 @@ void BridgePage::openWindow(const std::string& label) {
 
 Result<void> BridgePage::createWindow(WindowPlan plan) {
   const std::string label = plan.window.label;
-  if (windows_.count(label) != 0) return Error{"a window labelled " + label + " exists"};
   recordTraffic(plan);
-  // What the toolkit reports goes to the shell through the plan, after the fixture saw it.
-  auto events = [this, label, shell = plan.events](const WindowEvent& event) {
-    if (label == "main") windowEvents.push_back(event);
-    if (std::holds_alternative<window_events::Destroyed>(event)) {
-      auto it = windows_.find(label);
-      if (it != windows_.end()) {
-        released_.push_back(std::move(it->second));
-        windows_.erase(it);
-      }
-    }
-    if (shell) shell(label, event);
-  };
-  auto madeWindow = MainWindow::create(plan.window, plan.defaultIcon, themes_, events);
-  if (!madeWindow) return madeWindow.error();
-  OpenWindow& open = windows_[label];
-  open.window = std::move(madeWindow).value();
-  auto view = BrowserView::create(*open.window, std::move(plan), events);
-  if (!view) return view.error();
-  open.view = std::move(view).value();
-  watchFinalisation(open);
-  g_signal_connect(open.view->webView(), "load-changed",
-                   G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer self) {
-                     auto* page = static_cast<BridgePage*>(self);
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     for (const auto& [name, window] : page->windows_) {
-                       if (window.view && window.view->webView() == loaded) {
-                         ++page->finishedLoads_[name];
-                       }
-                     }
-                   }),
-                   this);
+  if (auto opened = windows_.open(std::move(plan), themes_); !opened) return opened;
+  watchFinalisation(label);
+  countFinishedLoads(label);
   return success();
 }
 
-void BridgePage::destroyWindow(const std::string& label) {
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return;
-  it->second.view.reset();
-  it->second.window->destroy();
+void BridgePage::destroyWindow(const std::string& label) { windows_.destroy(label); }
+
+void BridgePage::countFinishedLoads(const std::string& label) {
+  g_signal_connect(windows_.view(label)->webView(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer self) {
+                     auto* page = static_cast<BridgePage*>(self);
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     page->windows_.forEach(
+                         [page, loaded](const std::string& name, MainWindow&, BrowserView* view) {
+                           if (view != nullptr && view->webView() == loaded) {
+                             ++page->finishedLoads_[name];
+                           }
+                         });
+                   }),
+                   this);
 }
 
 void BridgePage::reportWindowEvent(const std::string& label, const WindowEvent& event) {
@@ -179,8 +155,9 @@ void BridgePage::recordTraffic(WindowPlan& plan) {
   };
 }
 
-void BridgePage::watchFinalisation(OpenWindow& open) {
-  for (GObject* object : {G_OBJECT(open.view->webView()), G_OBJECT(open.window->gtkWindow())}) {
+void BridgePage::watchFinalisation(const std::string& label) {
+  for (GObject* object :
+       {G_OBJECT(windows_.view(label)->webView()), G_OBJECT(windows_.window(label)->gtkWindow())}) {
     auto watch = std::make_unique<gpointer>(object);
     g_object_add_weak_pointer(object, watch.get());
     watches_.push_back(std::move(watch));
@@ -204,8 +181,8 @@ int BridgePage::finishedLoads(const std::string& label) const {
 }
 
 WebKitWebView* BridgePage::webView(const std::string& label) const {
-  auto it = windows_.find(label);
-  return it != windows_.end() && it->second.view ? it->second.view->webView() : nullptr;
+  const BrowserView* view = windows_.view(label);
+  return view != nullptr ? view->webView() : nullptr;
 }
 
 void BridgePage::load(const std::string& body, const std::string& label) {
@@ -268,9 +245,7 @@ void BridgePage::postToUiThread(std::function<void()> task) { runOnUiThread(std:
 
 void BridgePage::evaluateScript(const std::string& viewLabel, std::string script) {
   evaluatedScripts.emplace_back(viewLabel, script);
-  auto it = windows_.find(viewLabel);
-  if (it == windows_.end() || !it->second.view) return;
-  it->second.view->evaluateScript(script);
+  windows_.evaluateScript(viewLabel, std::move(script));
 }
 
 bool BridgePage::hasView(const std::string& viewLabel) const {

@@ -23,6 +23,7 @@
 #include "gtk/browser_view.h"
 #include "gtk/main_window.h"
 #include "gtk/theme_monitor.h"
+#include "gtk/window_table.h"
 #include "window/window_event.h"
 
 namespace marovel::testing {
@@ -85,7 +86,7 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
   Application& application() { return *app_; }
   ShellServices& services() { return services_; }
   ShellRunHandler& runHandler() { return *handler_; }
-  MainWindow& window(const std::string& label = "main") { return *windows_.at(label).window; }
+  MainWindow& window(const std::string& label = "main") { return *windows_.window(label); }
   // Null once the page has closed the view, or the window is gone.
   WebKitWebView* webView(const std::string& label = "main") const;
 
@@ -109,14 +110,11 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
 
  private:
   struct PendingRequest;
-  struct OpenWindow {
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<BrowserView> view;
-  };
 
   void makeApplication();
   void recordTraffic(WindowPlan& plan);
-  void watchFinalisation(OpenWindow& open);
+  void watchFinalisation(const std::string& label);
+  void countFinishedLoads(const std::string& label);
   void expectFinalised();
   int finishedLoads(const std::string& label) const;
 
@@ -125,9 +123,10 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
   ShellServices services_;
   std::unique_ptr<ShellRunHandler> handler_;
   ThemeMonitor themes_;
-  std::map<std::string, OpenWindow> windows_;
-  // Windows destroyed from inside their own signal handlers, released with the fixture.
-  std::vector<OpenWindow> released_;
+  // The toolkit's own table: the fixture only watches what goes through it.
+  WindowTable windows_{[this](const std::string& label, const WindowEvent& event) {
+    if (label == "main") windowEvents.push_back(event);
+  }};
   std::map<std::string, int> finishedLoads_;
   std::shared_ptr<int> droppedSchemeRequests_ = std::make_shared<int>(0);
   // Weak pointers, each cleared when its web view or GTK window is finalised.
