@@ -12,7 +12,8 @@ namespace {
 // A window manager answers within a few round trips; this only bounds one that stays silent.
 constexpr auto kAnswerDeadline = std::chrono::milliseconds(100);
 
-std::optional<FrameSize> readExtents(Display* display, Window window, Atom property, int scale) {
+// The property counts the X server's pixels, which are the physical ones at any GDK scale.
+std::optional<FrameSize> readExtents(Display* display, Window window, Atom property) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, remaining = 0;
@@ -22,8 +23,8 @@ std::optional<FrameSize> readExtents(Display* display, Window window, Atom prope
   std::optional<FrameSize> extents;
   if (status == Success && type == XA_CARDINAL && format == 32 && count == 4) {
     const auto* values = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as long
-    extents = FrameSize{static_cast<std::int32_t>((values[0] + values[1]) * scale),
-                        static_cast<std::int32_t>(values[2] * scale)};
+    extents = FrameSize{static_cast<std::int32_t>(values[0] + values[1]),
+                        static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3])};
   }
   if (data != nullptr) XFree(data);
   return extents;
@@ -43,7 +44,6 @@ std::optional<FrameSize> requestFrameExtents(GtkWindow* window) {
   const Window xid = GDK_WINDOW_XID(gdkWindow);
   const Atom property = gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(gdkWindow),
                                                               "_NET_FRAME_EXTENTS");
-  const int scale = gdk_window_get_scale_factor(gdkWindow);
 
   XEvent request{};
   request.xclient.type = ClientMessage;
@@ -57,7 +57,7 @@ std::optional<FrameSize> requestFrameExtents(GtkWindow* window) {
 
   const auto deadline = std::chrono::steady_clock::now() + kAnswerDeadline;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (auto extents = readExtents(display, xid, property, scale)) return extents;
+    if (auto extents = readExtents(display, xid, property)) return extents;
     // Polling the property leaves GDK's event queue alone; the answer takes a round trip or two.
     g_usleep(2000);
   }

@@ -118,7 +118,9 @@ FrameSize MainWindow::frameSize() const {
   int originX = 0, originY = 0;
   gdk_window_get_origin(gdkWindow, &originX, &originY);
   const int scale = gdk_window_get_scale_factor(gdkWindow);
-  return {(frame.width - gdk_window_get_width(gdkWindow)) * scale, (originY - frame.y) * scale};
+  const int top = originY - frame.y;
+  const int bottom = frame.height - gdk_window_get_height(gdkWindow) - top;
+  return {(frame.width - gdk_window_get_width(gdkWindow)) * scale, top * scale, bottom * scale};
 }
 
 std::vector<MonitorArea> MainWindow::monitorAreas(FrameSize frame) const {
@@ -156,10 +158,27 @@ void MainWindow::placeBeforeShowing() {
     gtk_widget_realize(GTK_WIDGET(window_));
     if (auto announced = requestFrameExtents(window_)) frame = *announced;
   }
+  fitToWorkArea(frame);
   if (auto spot = centredSpot(frame)) {
     gtk_window_move(window_, roundedInt(spot->x), roundedInt(spot->y));
     centringPending_ = decorated_ && frame.width == 0 && frame.top == 0;
   }
+}
+
+// On a small screen, or at a high scale, the configured size can be larger than the work area,
+// and whatever lies outside it cannot be reached. Such a window opens as large as fits instead.
+void MainWindow::fitToWorkArea(FrameSize frame) {
+  GdkMonitor* monitor = primaryMonitor(gtk_widget_get_display(GTK_WIDGET(window_)));
+  if (monitor == nullptr) return;
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  const PhysicalSize fitted =
+      fittedClientSize(configuredSize_, constraints_, scale, physicalRect(work, scale), frame);
+  if (fitted == clampedClientSize(configuredSize_, constraints_, scale)) return;
+  // Rounded down, so that the window never grows past the room it was fitted to.
+  gtk_window_resize(window_, static_cast<int>(std::floor(toLogical(fitted.width, scale))),
+                    static_cast<int>(std::floor(toLogical(fitted.height, scale))));
 }
 
 void MainWindow::correctCentringForFrame() {
@@ -167,6 +186,7 @@ void MainWindow::correctCentringForFrame() {
   const FrameSize frame = frameSize();
   if (frame.width == 0 && frame.top == 0) return;  // not framed yet: wait for the extents
   centringPending_ = false;
+  fitToWorkArea(frame);
   if (auto spot = centredSpot(frame)) {
     gtk_window_move(window_, roundedInt(spot->x), roundedInt(spot->y));
   }

@@ -47,6 +47,7 @@ class MainWindow {
   void applyFlags(const WindowSettings& settings);
   void applyIcon(const std::optional<RgbaImage>& icon);
   void placeBeforeShowing();
+  void fitToWorkArea(FrameSize frame);
   void correctCentringForFrame();
   void applyTheme(bool report);
   FrameSize frameSize() const;

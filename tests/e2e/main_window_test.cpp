@@ -164,31 +164,68 @@ TEST_F(MainWindowTest, CommandLineArgumentsChangeNothing) {
   EXPECT_EQ((*app)->standardOutput(), "");
 }
 
-class SmallScreenTest : public AppTest {
+// A screen the designed size does not fit: at scale 1, and at scale 2, where 1440 by 900 logical
+// pixels would need 2880 by 1800 of the screen's.
+struct CrampedScreen {
+  const char* name;
+  Size screen;
+  int scale;
+};
+
+class CrampedScreenTest : public AppTest, public ::testing::WithParamInterface<CrampedScreen> {
  protected:
   XSessionOptions sessionOptions() const override {
     XSessionOptions options;
-    options.screen = {1366, 768};
+    options.screen = GetParam().screen;
     return options;
   }
 };
 
-TEST_F(SmallScreenTest, WindowThatCannotBeCentredIsNotPlacedOffScreen) {
-  auto app = launch();
+TEST_P(CrampedScreenTest, AWindowLargerThanTheWorkAreaOpensFittedInsideItAndCentred) {
+  const int scale = GetParam().scale;
+  AppLaunch options;
+  options.extraEnvironment = {"GDK_SCALE=" + std::to_string(scale)};
+  auto app = launch(options);
   ASSERT_OK(app);
   auto window = mainWindow(**app);
   ASSERT_OK(window);
 
+  const Rect work = x().workArea();
   auto client = x().clientGeometry(*window);
   auto frame = x().frameExtents(*window);
   ASSERT_TRUE(client && frame);
-  Rect work = x().workArea();
-  Point centred = centredFrameOrigin(work, *frame);
-  ASSERT_TRUE(centred.x < work.x || centred.y < work.y) << "the window would fit this screen";
-  Point actual = frameOrigin(*client, *frame);
-  EXPECT_GE(actual.x, work.x);
-  EXPECT_GE(actual.y, work.y);
+  ASSERT_GT(kClientSize.width * scale + frame->left + frame->right, work.width)
+      << "the designed size would fit this screen";
+  const Point origin = frameOrigin(*client, *frame);
+  const int outerWidth = client->width + frame->left + frame->right;
+  const int outerHeight = client->height + frame->top + frame->bottom;
+  EXPECT_GE(origin.x, work.x);
+  EXPECT_GE(origin.y, work.y);
+  EXPECT_LE(origin.x + outerWidth, work.x + work.width);
+  EXPECT_LE(origin.y + outerHeight, work.y + work.height);
+  EXPECT_GE(client->width, kMinimumSize.width * scale);
+  EXPECT_GE(client->height, kMinimumSize.height * scale);
+  // Centred as a window that fits is, give or take the rounding to whole logical pixels.
+  EXPECT_NEAR(origin.x, work.x + (work.width - outerWidth) / 2, scale);
+  // A window as tall as the work area sits at its top, frame and all.
+  const int centredY = work.y + (work.height - (client->height + frame->top)) / 2;
+  EXPECT_NEAR(origin.y, std::max(work.y, std::min(centredY, work.y + work.height - outerHeight)),
+              scale);
+  // For people to look at: the sign-in page, painted at the window's fitted size.
+  ASSERT_OK(service().waitForReport("login")) << diagnostics(**app);
+  EXPECT_TRUE(x().waitUntil([&] {
+    auto shot = screenshot(*window, "fitted-window");
+    return shot && std::count_if(shot->pixels.begin(), shot->pixels.end(),
+                                 [](std::uint32_t p) { return (p & 0xFFFFFF) == 0; }) > 200;
+  })) << "the page's heading was never painted";
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, CrampedScreenTest,
+                         ::testing::Values(CrampedScreen{"Laptop1366x768", {1366, 768}, 1},
+                                           CrampedScreen{"Scale2On2560x1440", {2560, 1440}, 2}),
+                         [](const ::testing::TestParamInfo<CrampedScreen>& screen) {
+                           return std::string(screen.param.name);
+                         });
 
 }  // namespace
 }  // namespace marovel::e2e
