@@ -58,7 +58,7 @@ void ShellRunHandler::requestClose(const std::string& label) {
   const auto raised = raisedEventFor(label, window_events::CloseRequested{});
   const bool heldBack = raised && services_.events->emitHeldBackByWindowListener(
                                       raised->name, raised->payload, raised->filter, label);
-  if (!heldBack) desktop_.destroyWindow(label);
+  if (!heldBack) desktop_.closeWindow(label);
 }
 
 void ShellRunHandler::raise(const RaisedEvent& event) {

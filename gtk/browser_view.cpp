@@ -16,6 +16,7 @@ BrowserView::~BrowserView() {
   recovery_.reset();
   dropTarget_.reset();
   findBar_.reset();
+  leaveCheck_.reset();
   permissions_.reset();
   notifier_.reset();
   if (view_ != nullptr) {
@@ -35,6 +36,7 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, Win
   view->downloads_ = std::make_unique<ViewDownloads>(view->view_, view->context_.get());
   view->addScripts();
   view->connectSignals();
+  view->leaveCheck_ = std::make_unique<LeaveCheck>(view->view_);
   if (view->plan_.recovery) {
     view->recovery_ =
         std::make_unique<LoadRecoveryDriver>(view->view_, window.gtkWindow(), view->plan_.recovery);
@@ -192,6 +194,7 @@ void BrowserView::connectSignals() {
   g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* view = static_cast<BrowserView*>(self);
                      view->findBar_.reset();      // nothing is left to find in
+                     view->leaveCheck_.reset();   // nor to leave
                      view->permissions_.reset();  // nor anybody to answer
                      view->notifier_.reset();
                      view->view_ = nullptr;
@@ -339,11 +342,22 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
   // still runs; posted calls belong to the document committed last.
   if (event != WEBKIT_LOAD_COMMITTED) return;
   view->committedUri_ = uri != nullptr ? uri : "";
+  if (view->leaveCheck_) view->leaveCheck_->forget();
   if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
+}
+
+void BrowserView::askPageToLeave(std::function<void()> leave) {
+  if (!leaveCheck_) {
+    leave();
+    return;
+  }
+  leaveCheck_->ask(std::move(leave));
 }
 
 void BrowserView::onClose(WebKitWebView* webView, gpointer self) {
   auto* view = static_cast<BrowserView*>(self);
+  // The page let go of a window its user closed; the window is gone with the view by now.
+  if (view->leaveCheck_ && view->leaveCheck_->answered()) return;
   // A driving client closing its browsing context closes the window, as the user would.
   if (view->plan_.view.automation) {
     view->window_.requestClose();

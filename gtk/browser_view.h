@@ -18,6 +18,7 @@
 #include "gtk/file_drop_target.h"
 #include "gtk/find_bar.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/leave_check.h"
 #include "gtk/load_recovery_driver.h"
 #include "gtk/permission_prompter.h"
 #include "gtk/view_downloads.h"
@@ -49,6 +50,9 @@ class BrowserView {
   void evaluateScript(const std::string& script);
   // Does what a browser key or mouse button asks of the view.
   void perform(BrowserAction action);
+  // The page's own leave check for a close the shell let through; `leave` runs once the page
+  // lets go, at once when there is no page any more.
+  void askPageToLeave(std::function<void()> leave);
 
  private:
   // What WebKit keeps a pointer to for each registered scheme.
@@ -93,6 +97,7 @@ class BrowserView {
   WebKitWebView* view_ = nullptr;  // owned by the window it sits in
   GtkWidget* content_ = nullptr;   // the view and its find bar; owned by the window too
   std::unique_ptr<FindBar> findBar_;
+  std::unique_ptr<LeaveCheck> leaveCheck_;
   std::unique_ptr<PermissionPrompter> permissions_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::vector<std::unique_ptr<SchemeBinding>> schemeBindings_;

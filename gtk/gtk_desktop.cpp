@@ -142,6 +142,8 @@ Result<void> GtkDesktop::createWindow(WindowPlan plan) {
 
 void GtkDesktop::destroyWindow(const std::string& label) { windows_.destroy(label); }
 
+void GtkDesktop::closeWindow(const std::string& label) { windows_.close(label); }
+
 void GtkDesktop::presentWindows(const PresentRequest& request) {
   windows_.forEach([&request](const std::string&, MainWindow& mainWindow, BrowserView*) {
     GtkWindow* window = mainWindow.gtkWindow();

@@ -27,6 +27,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   UserEnvironment userEnvironment() const override;
   Result<void> createWindow(WindowPlan plan) override;
   void destroyWindow(const std::string& label) override;
+  void closeWindow(const std::string& label) override;
   std::size_t windowCount() const override { return windows_.size(); }
   void hideAllWindows() override;
   void requestExit(int status) override;

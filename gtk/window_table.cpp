@@ -52,6 +52,20 @@ void WindowTable::destroy(const std::string& label) {
   it->second.window->destroy();
 }
 
+void WindowTable::close(const std::string& label) {
+  auto it = entries_.find(label);
+  if (it == entries_.end()) return;
+  if (!it->second.view) {
+    it->second.window->destroy();
+    return;
+  }
+  it->second.view->askPageToLeave([this, label] {
+    // Called from inside the view's own signals: the window goes and takes the view along, and
+    // the view object is freed once its handlers have returned.
+    if (MainWindow* closing = window(label)) closing->destroy();
+  });
+}
+
 void WindowTable::releaseAll() {
   for (auto& [label, entry] : entries_) {
     entry.view.reset();

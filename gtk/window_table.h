@@ -39,6 +39,8 @@ class WindowTable {
   Result<void> open(WindowPlan plan, ThemeMonitor& themes, const ViewGate& beforeView = {});
   // UI thread. Drops the view, then asks the window to go; its Destroyed event takes it out.
   void destroy(const std::string& label);
+  // UI thread. Runs the page's own leave check, and destroys the window once the page lets go.
+  void close(const std::string& label);
   // UI thread. Every view and window goes at once, views first.
   void releaseAll();
 

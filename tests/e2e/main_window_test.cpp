@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/app_test.h"
 #include "tests/support/argb_image.h"
@@ -125,6 +126,62 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
     ASSERT_OK(status);
     EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << diagnostics(**app);
   }
+}
+
+// A broker closes the window over a draft the page has not saved: the page's own question keeps
+// the window while the broker stays, and the close goes through once they leave.
+TEST_F(MainWindowTest, APageThatAsksToStayKeepsTheWindowUntilItsUserLeaves) {
+  ASSERT_OK(service().steerLoginTo("/draft"));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_OK(service().waitForReport("draft-ready")) << diagnostics(**app);
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  // The engine lets only a page its user has touched ask anything on leaving.
+  ASSERT_OK(clickAt(display(), {client->x + client->width / 2, client->y + client->height / 2}));
+  ASSERT_OK(service().waitForReport("draft-touched")) << diagnostics(**app);
+  const auto stillRunningAfter = [&](std::chrono::milliseconds wait) {
+    std::this_thread::sleep_for(wait);
+    return (*app)->running();
+  };
+  const auto xdotool = [this](std::vector<std::string> args) {
+    return runTool("xdotool", std::move(args), inheritedEnvironment({"DISPLAY=" + display()}),
+                   kDefaultWait);
+  };
+
+  ASSERT_OK(x().sendDeleteWindow(*window));
+  // Longer than the shell waits for a page that does not answer.
+  ASSERT_TRUE(stillRunningAfter(std::chrono::seconds(4))) << "the close did not wait";
+  EXPECT_OK(screenshot(*window, "leave-question"));
+  ASSERT_OK(xdotool({"key", "--clearmodifiers", "Escape"}));
+  ASSERT_TRUE(stillRunningAfter(std::chrono::seconds(1))) << "staying closed the window";
+  EXPECT_TRUE(x().exists(*window));
+  EXPECT_OK(screenshot(*window, "stayed"));
+
+  ASSERT_OK(x().sendDeleteWindow(*window));
+  ASSERT_TRUE(stillRunningAfter(std::chrono::seconds(1))) << "the page was not asked";
+  ASSERT_OK(xdotool({"key", "--clearmodifiers", "Return"}));
+  auto status = (*app)->waitForExit(kDefaultWait);
+  ASSERT_OK(status);
+  EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << diagnostics(**app);
+}
+
+TEST_F(MainWindowTest, AHungPageDoesNotKeepTheWindowFromClosing) {
+  ASSERT_OK(service().steerLoginTo("/hang"));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_OK(service().waitForReport("hang-ready")) << diagnostics(**app);
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  ASSERT_OK(clickAt(display(), {client->x + client->width / 2, client->y + client->height / 2}));
+
+  auto status = closeAndWait(**app, *window);
+  ASSERT_OK(status);
+  EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << diagnostics(**app);
 }
 
 TEST_F(MainWindowTest, CommandLineArgumentsChangeNothing) {

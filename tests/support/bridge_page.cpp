@@ -102,6 +102,8 @@ Result<void> BridgePage::createWindow(WindowPlan plan) {
 
 void BridgePage::destroyWindow(const std::string& label) { windows_.destroy(label); }
 
+void BridgePage::closeWindow(const std::string& label) { windows_.close(label); }
+
 void BridgePage::countFinishedLoads(const std::string& label) {
   g_signal_connect(windows_.view(label)->webView(), "load-changed",
                    G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer self) {

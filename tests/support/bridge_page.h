@@ -104,6 +104,7 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
   UserEnvironment userEnvironment() const override { return {}; }
   Result<void> createWindow(WindowPlan plan) override;
   void destroyWindow(const std::string& label) override;
+  void closeWindow(const std::string& label) override;
   std::size_t windowCount() const override { return windows_.size(); }
   void hideAllWindows() override {}
   void requestExit(int status) override { exitRequests.push_back(status); }

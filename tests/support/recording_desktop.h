@@ -50,6 +50,10 @@ class RecordingDesktop : public DesktopBackend {
     destroyed.push_back(label);
     if (events) events(label, window_events::Destroyed{});
   }
+  void closeWindow(const std::string& label) override {
+    askedToLeave.push_back(label);
+    if (!pagesStay) destroyWindow(label);
+  }
   std::size_t windowCount() const override { return windows.size(); }
   void hideAllWindows() override { hiddenAll = true; }
   void requestExit(int status) override {
@@ -68,11 +72,15 @@ class RecordingDesktop : public DesktopBackend {
   UserEnvironment environment;
   int exitStatus = 0;
   std::function<void(RecordingDesktop&)> duringLoop;
+  // Every page's leave check keeps its window open.
+  bool pagesStay = false;
 
   RecordingShellPlatform shellPlatform;
   std::map<std::string, WindowPlan> windows;
   std::vector<std::string> calls;
   std::vector<std::string> destroyed;
+  // Windows whose pages were asked whether they may be left, for a close.
+  std::vector<std::string> askedToLeave;
   std::vector<int> exitRequests;
   bool hiddenAll = false;
 

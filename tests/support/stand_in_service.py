@@ -43,6 +43,10 @@ Pages (what the program's browser view loads):
   GET  /open-window        a page-filling button; a click on it calls window.open and clicks a
                            target=_blank link, then reports "open-window" with what open returned
   GET  /close-self         holds a request open, reports "closing" and calls window.close()
+  GET  /draft              a page-filling text area with a draft in it, whose beforeunload
+                           handler asks to stay; reports "draft-ready", and "draft-touched" on
+                           the first click, which lets the page ask
+  GET  /hang               reports "hang-ready"; a click sends it into an endless loop
   GET  /title?to=TEXT      sets document.title and reports "title" once the change is painted
   GET  /hold?name=N        a response that never ends; when the page drops it, the stand-in
                            itself files the report "gone-N"
@@ -374,6 +378,8 @@ class Handler(BaseHTTPRequestHandler):
         routes = {
             "/login": self.login_page,
             "/welcome": self.welcome,
+            "/draft": self.draft,
+            "/hang": self.hang,
             "/storage": self.storage,
             "/check": self.check,
             "/go": self.go,
@@ -448,6 +454,25 @@ class Handler(BaseHTTPRequestHandler):
 
     def welcome(self, _, query):
         self.send(200, page("Welcome", "<h1>Welcome</h1>", "report('welcome', pageState());"))
+
+    def draft(self, _, query):
+        body = """<textarea id="draft" style="position: fixed; inset: 0; width: 100%; height: 100%">
+Fixture for MV Nordic Star, laycan 12-15 March</textarea>"""
+        script = """
+addEventListener('beforeunload', (event) => {
+  event.preventDefault();
+  event.returnValue = 'The draft is not saved';
+});
+addEventListener('click', () => report('draft-touched', {}), {once: true});
+report('draft-ready', {});"""
+        self.send(200, page("Draft", body, script))
+
+    def hang(self, _, query):
+        script = """
+addEventListener('beforeunload', (event) => event.preventDefault());
+addEventListener('click', () => { for (;;) {} });
+report('hang-ready', {});"""
+        self.send(200, page("Hang", "<h1>Busy</h1>", script))
 
     def storage(self, _, query):
         key = query.get("key", "note")

@@ -64,14 +64,18 @@ TEST_F(RunHandlerTest, LoopStartBuildsEachConfiguredWindowFromItsPlan) {
   EXPECT_TRUE(plan.events);
 }
 
-TEST_F(RunHandlerTest, CloseRequestsDestroyTheWindowUnlessHeldBack) {
+TEST_F(RunHandlerTest, CloseRequestsAskThePageAndDestroyTheWindowUnlessHeldBackOrKept) {
   struct Case {
     const char* description;
     bool heldBack;
+    bool pageStays;
   };
-  for (const Case& c : {Case{"nobody holds it", false}, Case{"a page holds it", true}}) {
+  for (const Case& c :
+       {Case{"nobody holds it", false, false}, Case{"a listening page holds it", true, false},
+        Case{"the page's leave check keeps it", false, true}}) {
     SCOPED_TRACE(c.description);
     testing::RecordingDesktop desktop;
+    desktop.pagesStay = c.pageStays;
     auto settings = makeApplicationSettings("https://desk.example.com/login");
     Application app(std::move(settings).value(), "key", "invoke();");
     auto services = registerShellModules(app, desktop.shellPlatform);
@@ -82,7 +86,10 @@ TEST_F(RunHandlerTest, CloseRequestsDestroyTheWindowUnlessHeldBack) {
       ASSERT_TRUE(services->events->listenInPage("main", "shell://close-requested", kAsMain, 1));
     }
     desktop.report("main", window_events::CloseRequested{});
-    if (c.heldBack) {
+    // A close the listening page took over never reaches the page's leave check.
+    EXPECT_EQ(desktop.askedToLeave,
+              c.heldBack ? std::vector<std::string>{} : std::vector<std::string>{"main"});
+    if (c.heldBack || c.pageStays) {
       EXPECT_EQ(desktop.windowCount(), 1u);
       EXPECT_TRUE(desktop.exitRequests.empty());
     } else {
@@ -209,6 +216,7 @@ TEST_F(RunHandlerTest, WindowModuleRequestsCloseAsTheUserWouldOrDestroyAtOnce) {
     EXPECT_EQ(newScripts().size(), 1u);
     ASSERT_TRUE(requests->destroy("main"));
     EXPECT_EQ(desktop_.destroyed, std::vector<std::string>{"main"});
+    EXPECT_TRUE(desktop_.askedToLeave.empty()) << "a destroy asks the page nothing";
     EXPECT_EQ(desktop_.exitRequests, std::vector<int>{0});
     EXPECT_TRUE(events().registry().empty()) << "the window's view took its listeners along";
   }
