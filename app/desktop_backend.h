@@ -61,6 +61,10 @@ class DesktopBackend {
   // Releases the window and its view; the window's Destroyed event follows through its plan's
   // sink, possibly before this returns. Unknown labels are ignored.
   virtual void destroyWindow(const std::string& label) = 0;
+  // Builds a new view from `plan` inside the existing window `plan.window.label`, whose page
+  // closed the old one; the old view object is freed once its own handlers have returned.
+  // Fails when there is no such window, or the view cannot be made.
+  virtual Result<void> replaceView(WindowPlan plan) = 0;
   // A close that went ahead: the page's own leave check runs first, and the window is destroyed
   // as above once the page lets it go. A page that asks its user to stay, and is told to, keeps
   // the window open; a page that does not answer does not. Unknown labels are ignored.

@@ -11,10 +11,11 @@ ShellRunHandler::ShellRunHandler(Application& app, DesktopBackend& desktop, Shel
     : app_(app),
       desktop_(desktop),
       services_(services),
+      errorLine_(errorLine),
       planner_(WindowPlannerParts{
           app, desktop.platform(), services,
           [this](const std::string& label, const WindowEvent& event) { windowEvent(label, event); },
-          std::move(errorLine)}) {
+          std::move(errorLine), [this](const std::string& label) { pageClosedItself(label); }}) {
   services_.windowRequests->attach(
       {[this](const std::string& label) { requestClose(label); },
        [this](const std::string& label) { desktop_.destroyWindow(label); }});
@@ -38,6 +39,7 @@ Result<void> ShellRunHandler::openWindow(const WindowSettings& window) {
   auto plan = planner_.plan(window, desktop_.userEnvironment());
   if (!plan) return plan.error();
   if (auto created = desktop_.createWindow(std::move(plan).value()); !created) return created;
+  openWindows_.insert_or_assign(window.label, window);
   raise(windowCreatedEvent(window.label));
   raise(webviewCreatedEvent(window.label));
   return success();
@@ -49,6 +51,7 @@ void ShellRunHandler::windowEvent(const std::string& label, const WindowEvent& e
     return;
   }
   const bool destroyed = std::holds_alternative<window_events::Destroyed>(event);
+  if (destroyed) openWindows_.erase(label);
   if (auto raised = raisedEventFor(label, event)) raise(*raised);
   if (destroyed && desktop_.windowCount() == 0) desktop_.requestExit(0);
 }
@@ -59,6 +62,27 @@ void ShellRunHandler::requestClose(const std::string& label) {
   const bool heldBack = raised && services_.events->emitHeldBackByWindowListener(
                                       raised->name, raised->payload, raised->filter, label);
   if (!heldBack) desktop_.closeWindow(label);
+}
+
+void ShellRunHandler::pageClosedItself(const std::string& label) {
+  // The closed view is still inside its own signal handler; its successor comes after.
+  desktop_.platform().postToUiThread([handler = std::weak_ptr<ShellRunHandler*>(self_), label] {
+    if (auto alive = handler.lock()) (*alive)->replaceClosedView(label);
+  });
+}
+
+void ShellRunHandler::replaceClosedView(const std::string& label) {
+  auto window = openWindows_.find(label);
+  if (window == openWindows_.end()) return;  // gone in the meantime
+  auto plan = planner_.planAfterPageClosed(window->second, desktop_.userEnvironment());
+  if (!plan) {
+    errorLine_("The page closed itself, and no new view could be planned: " + plan.error().message);
+    return;
+  }
+  if (auto replaced = desktop_.replaceView(std::move(plan).value()); !replaced) {
+    errorLine_("The page closed itself, and no new view could be made: " +
+               replaced.error().message);
+  }
 }
 
 void ShellRunHandler::raise(const RaisedEvent& event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -41,11 +42,19 @@ class ShellRunHandler final : public RunHandler {
   // unless a page holds it back.
   void requestClose(const std::string& label);
   void raise(const RaisedEvent& event);
+  // A page closed its own view: the window gets a fresh one, showing why it is empty.
+  void pageClosedItself(const std::string& label);
+  void replaceClosedView(const std::string& label);
 
   Application& app_;
   DesktopBackend& desktop_;
   ShellServices& services_;
+  ErrorLineSink errorLine_;
+  // The settings of every window open now, to plan it again.
+  std::map<std::string, WindowSettings> openWindows_;
   WindowPlanner planner_;
+  // What work posted to the UI thread holds on to: once the handler is gone, it does nothing.
+  std::shared_ptr<ShellRunHandler*> self_ = std::make_shared<ShellRunHandler*>(this);
 };
 
 }  // namespace marovel

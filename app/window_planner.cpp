@@ -61,6 +61,7 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
     services.events->forgetView(viewLabel);
   };
   plan.events = parts_.events;
+  plan.pageClosed = parts_.pageClosed;
   plan.scriptlessPages = {std::string(kShellPagePattern)};
   auto recovery = std::make_shared<LoadRecovery>(
       LoadRecoveryParts{.startAddress = options->startAddress.text, .log = parts_.errorLine});
@@ -69,6 +70,16 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   };
   plan.recovery = std::move(recovery);
   plan.view = std::move(options).value();
+  return plan;
+}
+
+Result<WindowPlan> WindowPlanner::planAfterPageClosed(const WindowSettings& window,
+                                                      const UserEnvironment& environment) {
+  auto plan = this->plan(window, environment);
+  if (!plan) return plan;
+  auto screen = parseAbsoluteUrl(plan->recovery->pageClosedItself());
+  if (!screen) return screen.error();
+  plan->view.startAddress = std::move(screen).value();
   return plan;
 }
 

@@ -27,6 +27,8 @@ struct WindowPlannerParts {
   WindowEventSink events;
   // Where the bridge writes its lines for standard error.
   ErrorLineSink errorLine = writeLineToStandardError;
+  // Where every planned view reports that its page closed it.
+  PageClosedHandler pageClosed = {};
 };
 
 // Decides everything a window and its view are made with: the resolved view options, the page
@@ -41,6 +43,10 @@ class WindowPlanner {
   WindowPlanner& operator=(const WindowPlanner&) = delete;
 
   Result<WindowPlan> plan(const WindowSettings& window, const UserEnvironment& environment);
+  // A fresh view for a window whose page closed its view: it shows the page-closed screen,
+  // whose button opens the window's address again.
+  Result<WindowPlan> planAfterPageClosed(const WindowSettings& window,
+                                         const UserEnvironment& environment);
 
  private:
   BridgeReceiver& bridge();

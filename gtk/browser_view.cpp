@@ -363,9 +363,11 @@ void BrowserView::onClose(WebKitWebView* webView, gpointer self) {
     view->window_.requestClose();
     return;
   }
-  // The page closed itself: the view goes, the window it sat in stays.
+  // The page closed itself: the view goes, the window it sat in stays, and the shell decides
+  // what the window shows instead.
   view->dropTarget_.reset();
   gtk_widget_destroy(GTK_WIDGET(webView));
+  if (view->plan_.pageClosed) view->plan_.pageClosed(view->label());
 }
 
 gboolean BrowserView::onPinch(GtkWidget*, GdkEvent* event, gpointer) {

@@ -144,6 +144,10 @@ void GtkDesktop::destroyWindow(const std::string& label) { windows_.destroy(labe
 
 void GtkDesktop::closeWindow(const std::string& label) { windows_.close(label); }
 
+Result<void> GtkDesktop::replaceView(WindowPlan plan) {
+  return windows_.replaceView(std::move(plan));
+}
+
 void GtkDesktop::presentWindows(const PresentRequest& request) {
   windows_.forEach([&request](const std::string&, MainWindow& mainWindow, BrowserView*) {
     GtkWindow* window = mainWindow.gtkWindow();

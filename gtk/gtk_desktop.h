@@ -28,6 +28,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   Result<void> createWindow(WindowPlan plan) override;
   void destroyWindow(const std::string& label) override;
   void closeWindow(const std::string& label) override;
+  Result<void> replaceView(WindowPlan plan) override;
   std::size_t windowCount() const override { return windows_.size(); }
   void hideAllWindows() override;
   void requestExit(int status) override;

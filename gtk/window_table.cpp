@@ -29,6 +29,23 @@ Result<void> WindowTable::open(WindowPlan plan, ThemeMonitor& themes, const View
   return success();
 }
 
+Result<void> WindowTable::replaceView(WindowPlan plan) {
+  const std::string label = plan.window.label;
+  auto it = entries_.find(label);
+  if (it == entries_.end()) return Error{"no window is labelled `" + label + "`"};
+  if (it->second.view) {
+    released_.push_back(Entry{{}, nullptr, std::move(it->second.view)});
+    runOnUiThread([table = std::weak_ptr<WindowTable*>(self_)] {
+      if (auto alive = table.lock()) (*alive)->released_.clear();
+    });
+  }
+  auto reporter = [this, label](const WindowEvent& event) { report(label, event); };
+  auto view = BrowserView::create(*it->second.window, std::move(plan), reporter);
+  if (!view) return view.error();
+  it->second.view = std::move(view).value();
+  return success();
+}
+
 void WindowTable::report(const std::string& label, const WindowEvent& event) {
   if (tap_) tap_(label, event);
   auto it = entries_.find(label);

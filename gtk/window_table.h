@@ -37,6 +37,9 @@ class WindowTable {
   // UI thread. Builds the window `plan` names and, if `beforeView` lets it, its view. A label
   // already in the table fails; so does a window that cannot be made, which leaves nothing.
   Result<void> open(WindowPlan plan, ThemeMonitor& themes, const ViewGate& beforeView = {});
+  // UI thread. Builds a new view from `plan` in its window, which keeps its place; the old view
+  // object is freed on the loop's next turn, as it may still be inside its own handlers.
+  Result<void> replaceView(WindowPlan plan);
   // UI thread. Drops the view, then asks the window to go; its Destroyed event takes it out.
   void destroy(const std::string& label);
   // UI thread. Runs the page's own leave check, and destroys the window once the page lets go.

@@ -47,7 +47,9 @@ std::string escapeHtmlText(std::string_view text, std::size_t limit) {
 }
 
 std::string failedLoadPageHtml(const FailedLoadScreen& screen) {
-  const char* button = screen.button == ScreenButton::Reload ? "Reload" : "Try again";
+  const char* button = "Try again";
+  if (screen.button == ScreenButton::Reload) button = "Reload";
+  if (screen.button == ScreenButton::OpenAgain) button = "Open again";
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
   html += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
   html += kFailedLoadPagePolicy;
@@ -70,9 +72,13 @@ std::string failedLoadPageHtml(const FailedLoadScreen& screen) {
   html += kTryAgainAddress;
   html += "\"><button type=\"submit\" autofocus>";
   html += button;
-  html += "</button></form>\n<p class=\"detail\">";
-  html += escapeHtmlText(screen.detail);
-  html += "</p>\n</main></body></html>\n";
+  html += "</button></form>\n";
+  if (!screen.detail.empty()) {
+    html += "<p class=\"detail\">";
+    html += escapeHtmlText(screen.detail);
+    html += "</p>\n";
+  }
+  html += "</main></body></html>\n";
   return html;
 }
 

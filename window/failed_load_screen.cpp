@@ -107,6 +107,19 @@ FailedLoadScreen endedWebProcessScreen(std::string address, WebProcessEnd how) {
   return screen;
 }
 
+FailedLoadScreen pageClosedScreen(std::string address) {
+  FailedLoadScreen screen;
+  screen.reason = "The page closed itself";
+  screen.advice =
+      "The service's page closed its own view, as pages may when they are done. Marovel Pelto "
+      "is still open: open the service again to go on working.";
+  screen.address = std::move(address);
+  screen.button = ScreenButton::OpenAgain;
+  // Nothing failed: the page is opened again when the user asks, and only then.
+  screen.retriesByItself = false;
+  return screen;
+}
+
 std::string describeCertificateProblems(const std::vector<CertificateProblem>& problems) {
   std::string text = "The certificate cannot be trusted: ";
   for (std::size_t i = 0; i < problems.size(); ++i) {

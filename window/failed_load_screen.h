@@ -8,7 +8,7 @@
 namespace marovel {
 
 // The one button of the failed-load screen.
-enum class ScreenButton { TryAgain, Reload };
+enum class ScreenButton { TryAgain, Reload, OpenAgain };
 
 // What the shell's failed-load screen says, in plain language, with the technical detail apart.
 struct FailedLoadScreen {
@@ -32,6 +32,9 @@ FailedLoadScreen failedLoadScreen(const LoadFailure& failure);
 
 // The screen shown once the page's process has ended too often to reload it by itself.
 FailedLoadScreen endedWebProcessScreen(std::string address, WebProcessEnd how);
+
+// The screen left in a window whose page closed itself: its button opens `address` again.
+FailedLoadScreen pageClosedScreen(std::string address);
 
 // The certificate problems as one sentence, for the technical detail.
 std::string describeCertificateProblems(const std::vector<CertificateProblem>& problems);

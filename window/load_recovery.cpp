@@ -133,6 +133,12 @@ RecoveryStep LoadRecovery::wake() {
   return attempt(Trigger::Timer);
 }
 
+std::string LoadRecovery::pageClosedItself() {
+  address_ = parts_.startAddress;
+  screen_ = pageClosedScreen(parts_.startAddress);
+  return std::string(kFailedLoadPageAddress);
+}
+
 NavigationDecision LoadRecovery::navigationRequested(std::string_view address) {
   if (!isShellPageAddress(address)) return {true, pending()};
   if (isAddressOf(address, kFailedLoadPageAddress)) return {true, pending()};

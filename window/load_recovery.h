@@ -67,6 +67,10 @@ class LoadRecovery {
   RecoveryStep windowFocusedAfterSleep();
   // The wake-up a step asked for has come.
   RecoveryStep wake();
+  // The page of the view this recovery was made for closed its own view, and this one replaces
+  // it: the view starts at the returned address, which shows the page-closed screen until the
+  // user opens the start address again.
+  std::string pageClosedItself();
   // The view is about to navigate its top frame to `address`.
   NavigationDecision navigationRequested(std::string_view address);
 

@@ -27,6 +27,10 @@ using PostedMessageHandler = std::function<void(const std::string& viewLabel, st
 // or the view was destroyed. Whatever the shell kept for that document goes with it.
 using DocumentEndedHandler = std::function<void(const std::string& viewLabel)>;
 
+// UI thread. The page in view `viewLabel` closed the view itself; its window stays, empty, and
+// the view object is still inside its own signal handler.
+using PageClosedHandler = std::function<void(const std::string& viewLabel)>;
+
 // UI thread. Everything that happens to window `label`, file drags over its view included.
 using WindowEventSink = std::function<void(const std::string& label, const WindowEvent& event)>;
 
@@ -53,6 +57,7 @@ struct WindowPlan {
   std::string relayScript;
   PostedMessageHandler postedMessage;
   DocumentEndedHandler documentEnded;
+  PageClosedHandler pageClosed;
   WindowEventSink events;
   // Decides what the view shows when a load fails or its page process ends, and when it tries
   // the address again; the toolkit reports to it and does what it answers.

@@ -277,7 +277,7 @@ TEST_F(BrowserViewTest, WindowOpenYieldsNoWindow) {
   }
 }
 
-TEST_F(BrowserViewTest, WindowCloseFromThePageKeepsTheWindowAndTheProcess) {
+TEST_F(BrowserViewTest, WindowCloseFromThePageKeepsTheWindowAndOffersToOpenTheServiceAgain) {
   ASSERT_OK(service().steerLoginTo("/close-self"));
   auto app = launch();
   ASSERT_OK(app);
@@ -290,7 +290,14 @@ TEST_F(BrowserViewTest, WindowCloseFromThePageKeepsTheWindowAndTheProcess) {
   EXPECT_TRUE((*app)->running()) << diagnostics(**app);
   ASSERT_TRUE(x().exists(*window));
   EXPECT_EQ(x().title(*window), kAppTitle);
-  // The window still answers: it takes a new size and closes normally.
+  // Not a blank window: the shell's own screen says what happened and offers the way back.
+  auto shot = waitForScreenButton(*window, kLightScreenButton, "page-closed");
+  ASSERT_OK(shot) << diagnostics(**app);
+  // The button opens the service again, in a view the old page never saw.
+  ASSERT_OK(x().activate(*window));
+  ASSERT_OK(clickAt(display(), shot->button));
+  ASSERT_OK(service().waitForReport("login")) << diagnostics(**app);
+  // The window still answers: it takes a new size.
   constexpr Size kResized{1300, 800};
   ASSERT_OK(x().requestResize(*window, kResized));
   EXPECT_TRUE(x().waitUntil([&] {

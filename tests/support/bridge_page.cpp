@@ -104,6 +104,15 @@ void BridgePage::destroyWindow(const std::string& label) { windows_.destroy(labe
 
 void BridgePage::closeWindow(const std::string& label) { windows_.close(label); }
 
+Result<void> BridgePage::replaceView(WindowPlan plan) {
+  const std::string label = plan.window.label;
+  recordTraffic(plan);
+  if (auto replaced = windows_.replaceView(std::move(plan)); !replaced) return replaced;
+  watchFinalisation(label);
+  countFinishedLoads(label);
+  return success();
+}
+
 void BridgePage::countFinishedLoads(const std::string& label) {
   g_signal_connect(windows_.view(label)->webView(), "load-changed",
                    G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer self) {

@@ -105,6 +105,7 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
   Result<void> createWindow(WindowPlan plan) override;
   void destroyWindow(const std::string& label) override;
   void closeWindow(const std::string& label) override;
+  Result<void> replaceView(WindowPlan plan) override;
   std::size_t windowCount() const override { return windows_.size(); }
   void hideAllWindows() override {}
   void requestExit(int status) override { exitRequests.push_back(status); }

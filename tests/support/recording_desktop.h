@@ -50,6 +50,15 @@ class RecordingDesktop : public DesktopBackend {
     destroyed.push_back(label);
     if (events) events(label, window_events::Destroyed{});
   }
+  Result<void> replaceView(WindowPlan plan) override {
+    auto it = windows.find(plan.window.label);
+    if (it == windows.end()) return Error{"no window is labelled " + plan.window.label};
+    // The old view's document ends with it, as in the toolkit.
+    if (it->second.documentEnded) it->second.documentEnded(it->first);
+    it->second = std::move(plan);
+    ++replacedViews;
+    return success();
+  }
   void closeWindow(const std::string& label) override {
     askedToLeave.push_back(label);
     if (!pagesStay) destroyWindow(label);
@@ -74,6 +83,7 @@ class RecordingDesktop : public DesktopBackend {
   std::function<void(RecordingDesktop&)> duringLoop;
   // Every page's leave check keeps its window open.
   bool pagesStay = false;
+  int replacedViews = 0;
 
   RecordingShellPlatform shellPlatform;
   std::map<std::string, WindowPlan> windows;

@@ -1,5 +1,6 @@
 #include "app/run_handler.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "bridge/modules/window_requests.h"
 #include "settings/application_settings.h"
 #include "tests/support/recording_desktop.h"
+#include "window/shell_pages.h"
 
 namespace marovel {
 namespace {
@@ -201,6 +203,36 @@ TEST_F(RunHandlerTest, CloseHoldBackFollowsTheListenersOfTheCurrentDocument) {
                 std::vector<std::string>{deliveryScript("shell://close-requested", "null", {id})});
     }
   }
+}
+
+TEST_F(RunHandlerTest, APageThatClosesItsViewLeavesAScreenWhoseButtonOpensTheServiceAgain) {
+  ShellRunHandler handler(*app_, desktop_, services_);
+  handler.loopStarted();
+  desktop_.shellPlatform.drain();
+  desktop_.windows.at("main").pageClosed("main");
+  EXPECT_EQ(desktop_.replacedViews, 0) << "made while the closed view was in its own handler";
+  desktop_.shellPlatform.drain();
+  ASSERT_EQ(desktop_.replacedViews, 1);
+
+  const WindowPlan& plan = desktop_.windows.at("main");
+  EXPECT_EQ(plan.view.startAddress.text, kFailedLoadPageAddress);
+  const auto screen =
+      plan.recovery->serveShellPage({"GET", std::string(kFailedLoadPageAddress), {}, {}});
+  EXPECT_EQ(screen.status, 200);
+  EXPECT_THAT(screen.body, ::testing::HasSubstr("The page closed itself"));
+  EXPECT_THAT(screen.body, ::testing::HasSubstr("Open again"));
+  // Nothing failed, so nothing is tried by itself; the button opens the service.
+  EXPECT_EQ(plan.recovery->networkChanged(true).load, RecoveryStep::Load::Nothing);
+  EXPECT_TRUE(plan.recovery->navigationRequested(kTryAgainAddress).allow);
+  const RecoveryStep opened = plan.recovery->loadFinished(kTryAgainAddress);
+  EXPECT_EQ(opened.load, RecoveryStep::Load::Address);
+  EXPECT_EQ(opened.address, "https://desk.example.com/login");
+
+  // A window that goes before its new view is made gets none.
+  desktop_.windows.at("main").pageClosed("main");
+  desktop_.destroyWindow("main");
+  desktop_.shellPlatform.drain();
+  EXPECT_EQ(desktop_.replacedViews, 1);
 }
 
 TEST_F(RunHandlerTest, WindowModuleRequestsCloseAsTheUserWouldOrDestroyAtOnce) {
