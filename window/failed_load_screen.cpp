@@ -69,6 +69,12 @@ const char* problemText(CertificateProblem problem) {
   return "it could not be checked";
 }
 
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+}
+
 }  // namespace
 
 bool isShownAsFailure(LoadFailureCause cause) { return cause != LoadFailureCause::Superseded; }
@@ -86,6 +92,20 @@ FailedLoadScreen failedLoadScreen(const LoadFailure& failure) {
   }
   // An address no engine can show stays unshowable however often it is tried.
   screen.retriesByItself = failure.cause != LoadFailureCause::UnsupportedAddress;
+  return screen;
+}
+
+FailedLoadScreen failedLoadScreenOfSite(const LoadFailure& failure, std::string_view host) {
+  FailedLoadScreen screen = failedLoadScreen(failure);
+  // The headline names the site; the advice speaks of it in general terms.
+  replaceAll(screen.reason, "the service's", std::string(host) + "'s");
+  replaceAll(screen.reason, "The service's", std::string(host) + "'s");
+  replaceAll(screen.reason, "the service", host);
+  replaceAll(screen.reason, "The service", host);
+  replaceAll(screen.advice, "the service", "the site");
+  replaceAll(screen.advice, "The service", "The site");
+  replaceAll(screen.advice, "a service", "a site");
+  screen.retriesByItself = false;
   return screen;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "window/load_failure.h"
@@ -29,6 +30,10 @@ bool isShownAsFailure(LoadFailureCause cause);
 // The screen for a failed load. A certificate that is not valid is never offered a way past:
 // the screen's only button tries the same address again, under the same checks.
 FailedLoadScreen failedLoadScreen(const LoadFailure& failure);
+
+// The screen for a failed load of another site than the service: it names the site by its host
+// and is tried again only when the user asks, since nobody here can mend a third party's site.
+FailedLoadScreen failedLoadScreenOfSite(const LoadFailure& failure, std::string_view host);
 
 // The screen shown once the page's process has ended too often to reload it by itself.
 FailedLoadScreen endedWebProcessScreen(std::string address, WebProcessEnd how);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/url.h"
 #include "window/failed_load_page.h"
 #include "window/shell_pages.h"
 
@@ -83,7 +84,7 @@ RecoveryStep LoadRecovery::loadFailed(const LoadFailure& failure) {
   attemptInFlight_ = false;
   pageCommitted_ = false;
   if (!failure.address.empty()) address_ = failure.address;
-  FailedLoadScreen screen = failedLoadScreen(failure);
+  FailedLoadScreen screen = screenFor(failure);
   screen.address = address_;
   std::string line = screen.reason + ": " + oneLine(address_) + " (" + oneLine(screen.detail) + ")";
   if (screen.retriesByItself) {
@@ -131,6 +132,15 @@ RecoveryStep LoadRecovery::wake() {
   // An attempt already on its way sets the next wait when it fails.
   if (!screen_ || attemptInFlight_) return pending();
   return attempt(Trigger::Timer);
+}
+
+FailedLoadScreen LoadRecovery::screenFor(const LoadFailure& failure) const {
+  auto failed = parseAbsoluteUrl(address_);
+  auto start = parseAbsoluteUrl(parts_.startAddress);
+  if (failed && start && failed->isWeb() && !failed->host.empty() && !sameOrigin(*failed, *start)) {
+    return failedLoadScreenOfSite(failure, failed->host);
+  }
+  return failedLoadScreen(failure);
 }
 
 std::string LoadRecovery::pageClosedItself() {

@@ -7,6 +7,7 @@ namespace marovel {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(FailedLoadScreen, EachCauseHasItsPlainReasonAndOnlyUnshowableAddressesWaitForTheUser) {
   struct Case {
@@ -48,6 +49,30 @@ TEST(FailedLoadScreen, EachCauseHasItsPlainReasonAndOnlyUnshowableAddressesWaitF
     EXPECT_EQ(screen.retriesByItself, c.retriesByItself);
   }
   EXPECT_FALSE(isShownAsFailure(LoadFailureCause::Superseded));
+}
+
+TEST(FailedLoadScreen, AnotherSitesFailureNamesItsHostAndWaitsForTheUser) {
+  struct Case {
+    LoadFailureCause cause;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {LoadFailureCause::ConnectionRefused, "Marovel Pelto cannot reach charts.example.org"},
+      {LoadFailureCause::TimedOut, "charts.example.org is not answering"},
+      {LoadFailureCause::CertificateInvalid, "charts.example.org's certificate is not valid"},
+      {LoadFailureCause::SecureConnectionFailed,
+       "Marovel Pelto cannot make a secure connection to charts.example.org"},
+      {LoadFailureCause::ProxyFailed, "Marovel Pelto cannot reach the proxy server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const FailedLoadScreen screen = failedLoadScreenOfSite(
+        {c.cause, "https://charts.example.org/bdi", "engine text", {}}, "charts.example.org");
+    EXPECT_EQ(screen.reason, c.reason);
+    EXPECT_THAT(screen.advice, Not(HasSubstr("service")));
+    EXPECT_FALSE(screen.retriesByItself);
+    EXPECT_EQ(screen.detail, "engine text");
+  }
 }
 
 TEST(FailedLoadScreen, ACertificateFailureNamesEveryProblemFound) {

@@ -14,6 +14,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -283,6 +284,21 @@ TEST_F(LoadRecoveryTest, TheScreensOwnProcessEndingBringsTheScreenBackOnItsSched
   EXPECT_EQ(step.load, Load::Screen);
   EXPECT_EQ(step.wakeIn, milliseconds(1500));
   EXPECT_EQ(wakeWhenDue(), addressStep(kStart));
+}
+
+TEST_F(LoadRecoveryTest, AnotherSitesFailureIsTriedAgainOnlyWhenTheUserAsks) {
+  const RecoveryStep step = seen(recovery_.loadFailed(refused("https://charts.example.org/bdi")));
+  EXPECT_EQ(step.load, Load::Screen);
+  EXPECT_FALSE(step.wakeIn) << "nothing here can mend another site";
+  EXPECT_EQ(seen(recovery_.networkChanged(true)).load, Load::Nothing);
+  const auto screen =
+      recovery_.serveShellPage({"GET", std::string(kFailedLoadPageAddress), {}, {}});
+  EXPECT_THAT(screen.body, HasSubstr("cannot reach charts.example.org"));
+  EXPECT_THAT(lines_.back(), Not(HasSubstr("trying again")));
+
+  EXPECT_TRUE(recovery_.navigationRequested(kTryAgainAddress).allow);
+  EXPECT_EQ(seen(recovery_.loadFinished(kTryAgainAddress)),
+            addressStep("https://charts.example.org/bdi"));
 }
 
 TEST_F(LoadRecoveryTest, AnAddressNoEngineCanShowWaitsForTheUser) {
