@@ -70,8 +70,9 @@ endfunction()
 
 # One CTest entry per test case, with a timeout, a label and a home of its own so that no
 # test touches a real profile. SERIAL keeps the cases from running beside any other test.
+# ENVIRONMENT adds variables of the binary's own, as NAME=value.
 function(marovel_add_test_binary name)
-  cmake_parse_arguments(ARG "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 30)
   endif()
@@ -83,8 +84,10 @@ function(marovel_add_test_binary name)
   # The environment goes through `env` as the tests' launcher: gtest_discover_tests in CMake 3.25
   # splits a list-valued ENVIRONMENT property and keeps only its first variable.
   find_program(MAROVEL_ENV_PROGRAM env REQUIRED)
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+  set(launcher
     "${MAROVEL_ENV_PROGRAM};HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;MAROVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MAROVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  list(APPEND launcher ${ARG_ENVIRONMENT})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
