@@ -27,7 +27,8 @@ void listenWithBody(const nlohmann::json& body) {
                  [&longestScript](const std::string&, std::string script) -> Result<void> {
                    longestScript = std::max(longestScript, script.size());
                    return success();
-                 }});
+                 },
+                 {}});
   const Module module = makeEventModule({"listen"}, "", events);
   module.run(
       CommandCall{"listen", body, {}, "main", "main", InvokeResponder([](InvokeResponse) {})});

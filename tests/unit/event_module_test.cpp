@@ -21,7 +21,8 @@ class EventModuleTest : public ::testing::Test {
                    [this](const std::string& view, std::string script) -> Result<void> {
                      handed_.emplace_back(view, std::move(script));
                      return success();
-                   }});
+                   },
+                   {}});
     module_ =
         makeEventModule({"emit", "emit_to", "listen", "unlisten"}, eventModuleScript(), events_);
   }
@@ -158,7 +159,8 @@ TEST(EventModule, AViewThatCannotTakeTheScriptFailsTheCall) {
                  [&refuse](const std::string&, std::string) -> Result<void> {
                    if (refuse) return Error{"the view cannot take scripts"};
                    return success();
-                 }});
+                 },
+                 {}});
   ASSERT_TRUE(events->listenInPage("main", "deal", EventTarget::any(), 1).ok());
   refuse = true;
   const Module module = makeEventModule({"emit", "listen"}, "", events);
