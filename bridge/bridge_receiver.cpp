@@ -64,7 +64,10 @@ void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeReq
     respond(failedLoadResponse());
     return;
   }
-  if (auto admitted = budget_.admit(viewLabel); !admitted) {
+  // A channel fetch is how the page takes what is parked for it: refused, the message would be
+  // lost to the page and stay parked, so it is let through whatever the view has in hand.
+  const bool fetch = call->request.cmd == kChannelFetchCommand;
+  if (auto admitted = fetch ? success() : budget_.admit(viewLabel); !admitted) {
     respond(invokeReply(InvokeFailure{admitted.error().message}));
     return;
   }

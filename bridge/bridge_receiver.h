@@ -46,7 +46,8 @@ struct BridgeReceiverParts {
 // answers may come from any thread. The invoke key is checked first: a call without it costs a
 // header read or one scan of the posted text, and gets nothing a page could read. Then the
 // view's budget (CallBudget): a view with too much in hand has its call answered at once with
-// the error, before the body is read or parsed.
+// the error, before the body is read or parsed; only a channel fetch, which drains what is
+// parked for the page, is let through.
 class BridgeReceiver {
  public:
   explicit BridgeReceiver(BridgeReceiverParts parts);

@@ -335,6 +335,10 @@ TEST_F(BridgeReceiverTest, ABusyViewsCallsAreAnsweredAtOnceWithoutReadingTheirBo
   auto busy = sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object"));
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->body, nlohmann::json(refusal).dump());
+  // Except a channel fetch, without which parked messages would never reach the page.
+  auto fetch = sendScheme(receiver, schemeCall("plugin%3A__SHELL_CHANNEL__%7Cfetch"));
+  ASSERT_TRUE(fetch);
+  EXPECT_NE(fetch->body, nlohmann::json(refusal).dump());
   waiting = kMaxViewLoadBytes - 1;
   auto taken = sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object"));
   ASSERT_TRUE(taken);
