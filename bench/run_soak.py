@@ -25,6 +25,7 @@ import os
 import shutil
 import socket
 import sys
+import tempfile
 import threading
 import time
 
@@ -55,6 +56,7 @@ class Probe:
     def __init__(self, socket_path):
         self.socket_path = socket_path
         self.samples = []  # (sent at, answer in ms)
+        self.waiting_since = None  # when the probe now unanswered was sent
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
@@ -73,17 +75,30 @@ class Probe:
 
     def run(self):
         while not self.stopping.is_set():
-            sent = time.monotonic()
+            if self.waiting_since is None:
+                self.waiting_since = time.monotonic()
             try:
                 self.ask()
             except OSError:
-                time.sleep(0.05)  # not listening yet
+                # Not listening yet, or a backlog the loop has not taken from: once the program
+                # has answered, a refused connection is a stall that goes on until it answers.
+                if not self.samples:
+                    self.waiting_since = None
+                time.sleep(0.01)
                 continue
+            sent = self.waiting_since
             self.samples.append((sent, (time.monotonic() - sent) * 1000))
+            self.waiting_since = None
             time.sleep(0.01)
 
     def between(self, start, end):
-        return sorted(ms for sent, ms in self.samples if start <= sent <= end)
+        """The answers of the probes that overlapped [start, end], in ms, with one still
+        unanswered at `end` counted as waiting until then."""
+        found = [ms for sent, ms in self.samples if sent <= end and sent + ms / 1000 >= start]
+        waiting = self.waiting_since
+        if waiting is not None and waiting <= end:
+            found.append((end - waiting) * 1000)
+        return sorted(found)
 
     def stop(self):
         self.stopping.set()
@@ -112,9 +127,8 @@ def web_rss_mb(pid):
 
 def run_attack(attack, options, service, x_name, program):
     name = "soak-" + attack
-    home = os.path.join(options.work, name)
-    shutil.rmtree(home, ignore_errors=True)
-    os.makedirs(home)
+    # A fresh profile in a short folder: the program's socket path must fit an AF_UNIX address.
+    home = tempfile.mkdtemp(prefix="marovel-soak-")
     socket_path = os.path.join(home, "runtime", APPLICATION_ID, "instance.socket")
     with open(os.path.join(options.work, name + ".log"), "w") as log:
         service.steer_login_to("/soak?name=%s&attack=%s" % (name, attack))
@@ -144,6 +158,7 @@ def run_attack(attack, options, service, x_name, program):
             if probe:
                 probe.stop()
             stop(process)
+            shutil.rmtree(home, ignore_errors=True)
     return figures
 
 

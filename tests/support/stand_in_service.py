@@ -83,10 +83,11 @@ Pages (what the program's browser view loads):
                            "N-results"
   GET  /soak?name=N&attack=A  the soak's page (bench/run_soak.py): reports "N-ready" once loaded,
                            waits for the release "N-go", makes the calls of attack A (see
-                           SOAK_SCRIPT), waits until every event its accepted emits raised has
-                           reached its listener (or 60 s passed) and reports "N-done" with the
-                           calls accepted and refused, each distinct refusal text once, and the
-                           deliveries and channel messages it got
+                           SOAK_SCRIPT), waits until every event its accepted emits raised and
+                           every channel message its accepted calls sent has reached it (or 60 s
+                           passed) and reports "N-done" with the calls accepted and refused, each
+                           distinct refusal text once, and the deliveries and channel messages it
+                           got
   POST /report             {"name": ..., "data": ...} from a page's script; the stand-in adds
                            "received", its monotonic clock (seconds) when the report came
 
@@ -346,7 +347,9 @@ async function run() {
   const refusals = [...new Set(outcomes.filter((o) => o.outcome === 'err')
                                        .map((o) => String(o.value).slice(0, 300)))];
   const owed = settings.attack.startsWith('emit') ? accepted : 0;
-  for (const end = performance.now() + 60000; got.deliveries < owed && performance.now() < end;) {
+  const messagesOwed = settings.attack.startsWith('channel') ? accepted : 0;
+  for (const end = performance.now() + 60000;
+       (got.deliveries < owed || got.channelMessages < messagesOwed) && performance.now() < end;) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   await report(settings.name + '-done', {
