@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/url.h"
+#include "bridge/wire/call_limits.h"
 #include "bridge/wire/command_arguments.h"
 #include "tests/support/bridge_page.h"
 
@@ -528,6 +529,23 @@ long residentKib() {
 // What a page without the key can throw at the shell: a posted text nested 80,000 deep, a
 // 64 MB body over the scheme, and 10,000 calls in a loop. The shell stays up, answers the
 // next real call, writes one line for the document and frees each request.
+// The engine copies a posted text whole into the shell's process before the shell can judge
+// it, so texts longer than the shell would read are held back in the page, where its relay runs.
+TEST(PageScripts, TextsLongerThanTheShellReadsAreNotPostedToIt) {
+  BridgePage page({});
+  page.load("<p>page</p>");
+  const auto posted = page.run(R"(
+    window.ipc.postMessage('x'.repeat()" +
+                               std::to_string(kMaxCallBodyBytes + 1) + R"());
+    window.ipc.postMessage('{"cmd":"after"}');
+    return await window.__SHELL_INTERNALS__.invoke('save_deal').catch((e) => String(e));)");
+  ASSERT_TRUE(posted.ok()) << posted.error().message;
+  EXPECT_EQ(*posted, "Command save_deal not found");
+  // Posted in order, so a long text let through would have come first.
+  ASSERT_TRUE(page.waitFor([&] { return !page.postedMessages.empty(); }, "the short text"));
+  EXPECT_EQ(page.postedMessages, std::vector<std::string>{R"({"cmd":"after"})"});
+}
+
 TEST(PageScripts, KeylessCallsCostTheShellLittleAndLeaveItAnswering) {
   BridgePage page({});
   page.load("<p>page</p>");
