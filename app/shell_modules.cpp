@@ -17,7 +17,8 @@ EventViews eventViews(ShellPlatform& platform) {
         // goes before it runs drops it.
         platform.evaluateScript(viewLabel, std::move(script));
         return success();
-      }};
+      },
+      [&platform](std::function<void()> task) { platform.postToUiThread(std::move(task)); }};
 }
 
 }  // namespace

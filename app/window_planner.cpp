@@ -97,7 +97,10 @@ BridgeReceiver& WindowPlanner::bridge() {
                             if (!platform.hasView(viewLabel)) return std::nullopt;
                             return viewLabel;
                           },
-                          channelSender(platform, parts_.services.channels), parts_.errorLine});
+                          channelSender(platform, parts_.services.channels), parts_.errorLine,
+                          [events = parts_.services.events](const std::string& viewLabel) {
+                            return events ? events->queuedDeliveryBytes(viewLabel) : 0;
+                          }});
   return *bridge_;
 }
 

@@ -1,5 +1,6 @@
 #include "bridge/bridge_receiver.h"
 
+#include <limits>
 #include <memory>
 
 #include "base/url.h"
@@ -19,7 +20,8 @@ BridgeReceiver::BridgeReceiver(BridgeReceiverParts parts)
       windowOfView_(std::move(parts.windowOfView)),
       channelSend_(std::move(parts.channelSend)),
       dispatcher_(std::move(parts.originContext), parts.gate, parts.registry),
-      keyMismatches_(std::move(parts.errorLine)) {}
+      keyMismatches_(std::move(parts.errorLine)),
+      budget_(std::move(parts.waitingDeliveries)) {}
 
 bool BridgeReceiver::checkKey(const std::string& viewLabel, std::string_view received) const {
   if (invokeKeysMatch(invokeKey_, received)) return true;
@@ -62,14 +64,22 @@ void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeReq
     respond(failedLoadResponse());
     return;
   }
+  // A channel fetch is how the page takes what is parked for it: refused, the message would be
+  // lost to the page and stay parked, so it is let through whatever the view has in hand.
+  const bool fetch = call->request.cmd == kChannelFetchCommand;
+  if (auto admitted = fetch ? success() : budget_.admit(viewLabel); !admitted) {
+    respond(invokeReply(InvokeFailure{admitted.error().message}));
+    return;
+  }
   auto body = readSchemeCallBody(*call, request.body);
   if (!body) {
     respond(unreadableRequestReply(body.error().message));
     return;
   }
-  call->request.body = std::move(*body);
+  call->request.body = std::move(body->value);
   call->request.headers = std::move(request.headers);
-  InvokeResponder responder([respond = std::move(respond)](InvokeResponse response) {
+  InvokeResponder responder([respond = std::move(respond),
+                             held = budget_.hold(viewLabel, body->bytes)](InvokeResponse response) {
     respond(invokeReply(std::move(response)));
   });
   dispatcher_.dispatch(std::move(call->request), CallSource{*windowLabel, viewLabel},
@@ -92,8 +102,13 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
     checkKey(viewLabel, {});  // too long to look for a key in: counted as a call without one
     return;
   }
-  const JsonScan scan = scanJson(text, kPostedInvokeKeyField);
+  const JsonScan scan = scanJson(text, kPostedInvokeKeyField, kPostedErrorIdField);
   if (!checkKey(viewLabel, scan.field.value_or(std::string()))) return;
+  if (auto admitted = budget_.admit(viewLabel); !admitted) {
+    refusePostedCall(viewLabel, scan.number, admitted.error().message);
+    return;
+  }
+  auto held = budget_.hold(viewLabel, text.size());
   auto call = readPostedMessage(text, pageOrigin->text);
   if (!call) {
     platform_.evaluateScript(viewLabel, consoleErrorScript(call.error().message));
@@ -109,17 +124,31 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
       send(viewLabel, id, std::move(result));
     };
   }
-  InvokeResponder responder(
-      [&platform = platform_, viewLabel, answer, sendThroughChannel](InvokeResponse response) {
-        answerPostedCall(
-            answer, std::move(response),
-            [&platform, &viewLabel](std::string script) {
-              platform.evaluateScript(viewLabel, std::move(script));
-            },
-            sendThroughChannel);
-      });
+  InvokeResponder responder([&platform = platform_, viewLabel, answer, sendThroughChannel,
+                             held = std::move(held)](InvokeResponse response) {
+    answerPostedCall(
+        answer, std::move(response),
+        [&platform, &viewLabel](std::string script) {
+          platform.evaluateScript(viewLabel, std::move(script));
+        },
+        sendThroughChannel);
+  });
   dispatcher_.dispatch(std::move(call->request), CallSource{*windowLabel, viewLabel},
                        std::move(responder));
+}
+
+void BridgeReceiver::refusePostedCall(const std::string& viewLabel,
+                                      std::optional<std::uint64_t> errorId,
+                                      const std::string& message) const {
+  const auto evaluate = [this, &viewLabel](std::string script) {
+    platform_.evaluateScript(viewLabel, std::move(script));
+  };
+  if (!errorId || *errorId > std::numeric_limits<std::uint32_t>::max()) {
+    evaluate(consoleErrorScript(message));
+    return;
+  }
+  answerPostedCall(PostedCallAnswer{0, static_cast<std::uint32_t>(*errorId), false},
+                   InvokeFailure{message}, evaluate, {});
 }
 
 }  // namespace marovel

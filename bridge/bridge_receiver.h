@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "base/error_line.h"
 #include "base/scheme_request.h"
 #include "base/shell_platform.h"
+#include "bridge/call_budget.h"
 #include "bridge/call_dispatcher.h"
 #include "bridge/gate/page_origin.h"
 #include "bridge/gate/permission_gate.h"
@@ -35,12 +37,17 @@ struct BridgeReceiverParts {
   WindowOfView windowOfView;
   ViewChannelSend channelSend;  // empty: posted calls are always answered by callback script
   ErrorLineSink errorLine = writeLineToStandardError;
+  // The bytes of event deliveries waiting for a view, counted in its call budget; empty: none.
+  std::function<std::size_t(const std::string& viewLabel)> waitingDeliveries;
 };
 
 // The shell's end of the page bridge: takes what pages send by either transport, through the
 // dispatcher, and carries each answer back the way the call came. Entered on the UI thread;
 // answers may come from any thread. The invoke key is checked first: a call without it costs a
-// header read or one scan of the posted text, and gets nothing a page could read.
+// header read or one scan of the posted text, and gets nothing a page could read. Then the
+// view's budget (CallBudget): a view with too much in hand has its call answered at once with
+// the error, before the body is read or parsed; only a channel fetch, which drains what is
+// parked for the page, is let through.
 class BridgeReceiver {
  public:
   explicit BridgeReceiver(BridgeReceiverParts parts);
@@ -62,6 +69,10 @@ class BridgeReceiver {
  private:
   // Whether `received` is the process's key; a wrong one is logged once per document.
   bool checkKey(const std::string& viewLabel, std::string_view received) const;
+  // Answers a posted call the budget refused, by its error callback when the scan found one and
+  // in the page console otherwise.
+  void refusePostedCall(const std::string& viewLabel, std::optional<std::uint64_t> errorId,
+                        const std::string& message) const;
 
   ShellPlatform& platform_;
   std::string invokeKey_;
@@ -69,6 +80,7 @@ class BridgeReceiver {
   ViewChannelSend channelSend_;
   CallDispatcher dispatcher_;
   mutable KeyMismatchLog keyMismatches_;
+  mutable CallBudget budget_;
 };
 
 }  // namespace marovel

@@ -34,7 +34,8 @@ const BridgeReceiver& receiver() {
       OriginContext{parseAbsoluteUrl("https://desk.example.com/login").value(), "marovel", {}},
       [](const std::string& view) -> std::optional<std::string> { return view; },
       {},
-      [](const std::string&) {}});
+      [](const std::string&) {},
+      {}});
   return instance;
 }
 

@@ -30,7 +30,14 @@ Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue
       return;
     }
     const PageChannel channel(ChannelTarget{&platform, queue, call.viewLabel}, request->channelId);
-    channel.send(RawBytes{std::string(request->size, 'b')});
+    // The block is made only once the queue has room for it: a page asking for more than its
+    // view may have waiting gets the refusal and costs nothing.
+    auto room = channel.roomForBytes(request->size);
+    if (!room) {
+      call.responder.fail(room.error().message);
+      return;
+    }
+    channel.send(RawBytes{std::string(request->size, 'b')}, std::move(*room));
     call.responder.respond(InvokeSuccessJson{"null"});
   };
   return module;

@@ -74,13 +74,22 @@ struct PageChannel::State {
 PageChannel::PageChannel(ChannelTarget target, std::uint32_t callbackId)
     : state_(std::make_shared<State>(std::move(target), callbackId)) {}
 
-void PageChannel::send(ChannelBody message) const {
+void PageChannel::send(ChannelBody message) const { send(std::move(message), ChannelRoom()); }
+
+Result<ChannelRoom> PageChannel::roomForBytes(std::size_t bytes) const {
+  if (bytes < kChannelBytesDirectLimit) return ChannelRoom();
+  return state_->target.queue->reserve(state_->target.viewLabel, bytes);
+}
+
+void PageChannel::send(ChannelBody message, ChannelRoom room) const {
   const std::uint32_t index = state_->nextIndex.fetch_add(1);
   if (auto direct = directExpression(message)) {
     evaluate(state_->target, runCallbackCall(state_->callbackId, indexedMessage(*direct, index)));
     return;
   }
-  auto dataId = state_->target.queue->store(state_->target.viewLabel, std::move(message));
+  auto& queue = *state_->target.queue;
+  auto dataId = room.held() ? queue.store(std::move(room), std::move(message))
+                            : queue.store(state_->target.viewLabel, std::move(message));
   if (!dataId) {
     evaluate(state_->target, consoleErrorScript(dataId.error().message));
     return;

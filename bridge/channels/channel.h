@@ -41,6 +41,12 @@ class PageChannel {
   PageChannel(ChannelTarget target, std::uint32_t callbackId);
 
   void send(ChannelBody message) const;
+  // Room for a raw message of `bytes`, judged before the message is made, so that a view with
+  // the most it may have waiting costs the producer only this refusal. A message small enough
+  // to be evaluated into the page needs no room and gets an empty one.
+  Result<ChannelRoom> roomForBytes(std::size_t bytes) const;
+  // Sends a message made after its room was taken with roomForBytes.
+  void send(ChannelBody message, ChannelRoom room) const;
   std::uint32_t callbackId() const;
 
  private:

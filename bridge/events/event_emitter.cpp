@@ -1,6 +1,7 @@
 #include "bridge/events/event_emitter.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "bridge/events/event_scripts.h"
 #include "bridge/wire/json_text.h"
@@ -8,7 +9,9 @@
 namespace marovel {
 
 EventEmitter::EventEmitter(EventViews views, std::uint32_t firstEventId)
-    : views_(std::move(views)), ids_(firstEventId) {}
+    : views_(std::move(views)),
+      ids_(firstEventId),
+      deliveries_(DeliveryRoute{views_.handOver, views_.later}) {}
 
 Result<std::uint32_t> EventEmitter::listenInPage(const std::string& viewLabel,
                                                  const std::string& event,
@@ -19,6 +22,9 @@ Result<std::uint32_t> EventEmitter::listenInPage(const std::string& viewLabel,
   if (auto added = registry_.add(viewLabel, event, EventListener{id, target}); !added) {
     return added.error();
   }
+  // What was raised before this listener existed reaches the page before its record does, as
+  // it would have had every raise been handed over at once.
+  deliveries_.flushNow(viewLabel);
   if (auto handed = views_.handOver(viewLabel, subscriptionScript(event, id, target, handlerId));
       !handed) {
     registry_.remove(event, id);
@@ -42,14 +48,14 @@ void EventEmitter::unlistenInShell(std::uint32_t id) { handlers_.remove(id); }
 
 Result<void> EventEmitter::emit(const std::string& event, const nlohmann::json& payload,
                                 const EventFilter& filter) {
-  const std::string payloadJson = jsonText(payload);
-  for (const auto& delivery : registry_.deliveries(event, filter)) {
+  const auto payloadJson = std::make_shared<const std::string>(jsonText(payload));
+  for (auto& delivery : registry_.deliveries(event, filter)) {
     if (!views_.isLive(delivery.viewLabel)) continue;
-    auto handed =
-        views_.handOver(delivery.viewLabel, deliveryScript(event, payloadJson, delivery.ids));
-    if (!handed) return handed;
+    auto queued = deliveries_.queue(delivery.viewLabel,
+                                    BatchedRaise{event, payloadJson, std::move(delivery.ids)});
+    if (!queued) return queued;
   }
-  handlers_.call(event, filter, payloadJson);
+  handlers_.call(event, filter, *payloadJson);
   return success();
 }
 
@@ -77,11 +83,11 @@ bool EventEmitter::emitHeldBackByWindowListener(const std::string& event,
                                                 const EventFilter& filter,
                                                 const std::string& windowLabel) {
   using Kind = EventTarget::Kind;
-  const std::string payloadJson = jsonText(payload);
+  const auto payloadJson = std::make_shared<const std::string>(jsonText(payload));
   bool heldBack = false;
   for (const auto& delivery : registry_.deliveries(event, filter)) {
     if (!views_.isLive(delivery.viewLabel)) continue;
-    if (!views_.handOver(delivery.viewLabel, deliveryScript(event, payloadJson, delivery.ids))) {
+    if (!deliveries_.queue(delivery.viewLabel, BatchedRaise{event, payloadJson, delivery.ids})) {
       continue;
     }
     for (const auto& listener : registry_.listenersOf(delivery.viewLabel, event)) {
@@ -94,10 +100,17 @@ bool EventEmitter::emitHeldBackByWindowListener(const std::string& event,
       }
     }
   }
-  handlers_.call(event, filter, payloadJson);
+  handlers_.call(event, filter, *payloadJson);
   return heldBack;
 }
 
-void EventEmitter::forgetView(const std::string& viewLabel) { registry_.forgetView(viewLabel); }
+void EventEmitter::forgetView(const std::string& viewLabel) {
+  registry_.forgetView(viewLabel);
+  deliveries_.forgetView(viewLabel);
+}
+
+std::size_t EventEmitter::queuedDeliveryBytes(const std::string& viewLabel) const {
+  return deliveries_.queuedBytes(viewLabel);
+}
 
 }  // namespace marovel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "bridge/events/event_registry.h"
 #include "bridge/events/event_target.h"
 #include "bridge/events/shell_event_handlers.h"
+#include "bridge/events/view_deliveries.h"
 
 namespace marovel {
 
@@ -21,6 +23,9 @@ struct EventViews {
   std::function<bool(const std::string& viewLabel)> isLive;
   // Hands a script to the view for evaluation; fails when the view cannot take it.
   std::function<Result<void>(const std::string& viewLabel, std::string script)> handOver;
+  // Runs a task on a later turn of the UI thread's loop, where raises are gathered into one
+  // delivery per view. Empty: every raise is handed over at once, as a script of its own.
+  std::function<void(std::function<void()> task)> later;
 };
 
 // Events to and from pages: the page listeners of every view, the shell's own handlers, the
@@ -44,8 +49,10 @@ class EventEmitter {
   void unlistenInShell(std::uint32_t id);
 
   // Delivers the event to every live view with listeners for it (even when none of them passes
-  // the filter), then to the shell-side handlers. A view that cannot take the delivery stops
-  // the raise with its failure; the shell-side handlers are then not called.
+  // the filter), then to the shell-side handlers. Page deliveries wait for the next turn of the
+  // loop, gathered per view with the raises before them (see ViewDeliveries). A view that
+  // cannot take the delivery (one with too much waiting) stops the raise with its failure; the
+  // shell-side handlers are then not called.
   Result<void> emit(const std::string& event, const nlohmann::json& payload,
                     const EventFilter& filter);
   Result<void> emitToAll(const std::string& event, const nlohmann::json& payload);
@@ -63,8 +70,11 @@ class EventEmitter {
   // a window never waits on a page that was not told.
   bool emitHeldBackByWindowListener(const std::string& event, const nlohmann::json& payload,
                                     const EventFilter& filter, const std::string& windowLabel);
-  // The view's document is gone (replaced, or the view destroyed): its listeners go with it.
+  // The view's document is gone (replaced, or the view destroyed): its listeners go with it,
+  // and so do the deliveries still waiting for it.
   void forgetView(const std::string& viewLabel);
+  // The bytes of deliveries waiting for the view's next turn.
+  std::size_t queuedDeliveryBytes(const std::string& viewLabel) const;
 
   const EventListenerRegistry& registry() const { return registry_; }
 
@@ -72,6 +82,7 @@ class EventEmitter {
   EventViews views_;
   EventIdCounter ids_;
   EventListenerRegistry registry_;
+  ViewDeliveries deliveries_;
   ShellEventHandlers handlers_;
 };
 

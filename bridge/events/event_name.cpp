@@ -55,7 +55,7 @@ bool isValidEventName(std::string_view name) {
 }
 
 Result<std::string> readEventNameArgument(const nlohmann::json& value) {
-  auto name = readStringArgument(value);
+  auto name = readStringArgument(value, kMaxEventNameBytes);
   if (!name) return name;
   if (!isValidEventName(*name)) return Error{std::string(kInvalidEventNameReason)};
   return name;

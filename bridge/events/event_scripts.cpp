@@ -14,11 +14,15 @@ std::string subscriptionScript(std::string_view event, std::uint32_t eventId,
                                                               {"handler", handlerId}});
 }
 
-std::string deliveryScript(std::string_view event, std::string_view payloadJson,
-                           const std::vector<std::uint32_t>& ids) {
-  std::string script =
-      "(function () { const fn = window['__internal_unstable_listeners_function_id__']; "
-      "fn && fn({event: '";
+namespace {
+
+constexpr std::string_view kDeliveryFunction =
+    "(function () { const fn = window['__internal_unstable_listeners_function_id__']; ";
+
+// `fn({event: '<name>', payload: <json>}, [<ids>])`
+void appendCall(std::string& script, std::string_view event, std::string_view payloadJson,
+                const std::vector<std::uint32_t>& ids) {
+  script += "fn({event: '";
   script += event;
   script += "', payload: ";
   script += payloadJson;
@@ -27,7 +31,44 @@ std::string deliveryScript(std::string_view event, std::string_view payloadJson,
     if (i > 0) script += ',';
     script += std::to_string(ids[i]);
   }
-  script += "]) })()";
+  script += "])";
+}
+
+std::size_t callSize(std::string_view event, std::string_view payloadJson, std::size_t ids) {
+  return 40 + event.size() + payloadJson.size() + 11 * ids;
+}
+
+}  // namespace
+
+std::string deliveryScript(std::string_view event, std::string_view payloadJson,
+                           const std::vector<std::uint32_t>& ids) {
+  std::string script;
+  script.reserve(kDeliveryFunction.size() + callSize(event, payloadJson, ids.size()) + 16);
+  script += kDeliveryFunction;
+  script += "fn && ";
+  appendCall(script, event, payloadJson, ids);
+  script += " })()";
+  return script;
+}
+
+std::string deliveryBatchScript(std::span<const BatchedRaise> raises) {
+  if (raises.size() == 1) {
+    return deliveryScript(raises[0].event, *raises[0].payloadJson, raises[0].ids);
+  }
+  std::size_t size = kDeliveryFunction.size() + 32;
+  for (const auto& raise : raises) {
+    size += callSize(raise.event, *raise.payloadJson, raise.ids.size()) + 24;
+  }
+  std::string script;
+  script.reserve(size);
+  script += kDeliveryFunction;
+  script += "if (!fn) return; ";
+  for (const auto& raise : raises) {
+    script += "try { ";
+    appendCall(script, raise.event, *raise.payloadJson, raise.ids);
+    script += " } catch (e) {} ";
+  }
+  script += "})()";
   return script;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +21,18 @@ std::string subscriptionScript(std::string_view event, std::uint32_t eventId,
 // which only a valid event name may; the payload's JSON text goes in verbatim.
 std::string deliveryScript(std::string_view event, std::string_view payloadJson,
                            const std::vector<std::uint32_t>& ids);
+
+// One raise as a batch of deliveries carries it: the event's name, its payload's JSON text and
+// the ids that passed the filter in the view it goes to.
+struct BatchedRaise {
+  std::string event;
+  std::shared_ptr<const std::string> payloadJson;  // shared by every view the raise reaches
+  std::vector<std::uint32_t> ids;
+};
+
+// Delivers several raises in one evaluation, in order, each to its own envelope. A listener
+// that throws stops the rest of its own raise only, as it did when every raise was a script of
+// its own. A batch of one raise is deliveryScript's form exactly.
+std::string deliveryBatchScript(std::span<const BatchedRaise> raises);
 
 }  // namespace marovel

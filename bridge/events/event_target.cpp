@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge/wire/command_arguments.h"
+
 namespace marovel {
 namespace {
 
@@ -68,10 +70,9 @@ Result<EventTarget> readEventTargetArgument(const nlohmann::json& value) {
   if (!target.hasLabel()) return target;
   const auto label = value.find("label");
   if (label == value.end()) return Error{"missing field `label`"};
-  if (!label->is_string()) {
-    return Error{"invalid type: " + std::string(label->type_name()) + ", expected a string"};
-  }
-  target.label = label->get<std::string>();
+  auto text = readStringArgument(*label, kMaxEventTargetLabelBytes);
+  if (!text) return text.error();
+  target.label = std::move(*text);
   return target;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -26,8 +27,13 @@ struct EventTarget {
 
 nlohmann::json toJson(const EventTarget& target);
 
+// The longest label a page's target may carry, in bytes. Labels name windows and views, and a
+// listener keeps its target for as long as it listens, in the shell and in the page.
+inline constexpr std::size_t kMaxEventTargetLabelBytes = 4096;
+
 // Reads a target a page sent: an object whose "kind" names one of the six kinds and, for the
-// labelled kinds, whose "label" is a string. Other keys are ignored. The error's message is
+// labelled kinds, whose "label" is a string of at most kMaxEventTargetLabelBytes (a longer one
+// is refused before it is copied). Other keys are ignored. The error's message is
 // the reason the page reads.
 Result<EventTarget> readEventTargetArgument(const nlohmann::json& value);
 

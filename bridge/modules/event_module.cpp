@@ -1,5 +1,7 @@
 #include "bridge/modules/event_module.h"
 
+#include <utility>
+
 #include "bridge/events/event_name.h"
 #include "bridge/wire/command_arguments.h"
 
@@ -46,7 +48,7 @@ Result<nlohmann::json> emit(EventEmitter& events, const CommandCall& call) {
   if (!event) return event.error();
   auto payload = arguments.optional<nlohmann::json>("payload");
   if (!payload) return payload.error();
-  auto raised = events.emitToAll(*event, payload->value_or(nullptr));
+  auto raised = events.emitToAll(*event, std::move(*payload).value_or(nullptr));
   if (!raised) return raised.error();
   return nlohmann::json(nullptr);
 }
@@ -59,7 +61,7 @@ Result<nlohmann::json> emitTo(EventEmitter& events, const CommandCall& call) {
   if (!event) return event.error();
   auto payload = arguments.optional<nlohmann::json>("payload");
   if (!payload) return payload.error();
-  auto raised = events.emitTo(*target, *event, payload->value_or(nullptr));
+  auto raised = events.emitTo(*target, *event, std::move(*payload).value_or(nullptr));
   if (!raised) return raised.error();
   return nlohmann::json(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "bridge/page_scripts/script_assembly.h"
 
 #include "bridge/wire/bridge_names.h"
+#include "bridge/wire/call_limits.h"
 #include "bridge/wire/json_text.h"
 
 #include "bridge_scripts.h"
@@ -145,6 +146,7 @@ std::string windowIpcScript() { return renderScriptTemplate(scripts::kWindowIpcJ
 std::string ipcRelayScript() {
   TemplateValues values = relayEvents();
   values.emplace_back("handler_name", std::string(kBridgeMessageHandler));
+  values.emplace_back("max_text_length", kMaxCallBodyBytes);
   return renderScriptTemplate(scripts::kIpcRelayJs, values);
 }
 

@@ -22,6 +22,31 @@
   const schemeCarriesCalls = osName === 'linux' || osName === 'windows';
   let schemeFailed = false;
 
+  // The engine holds a request's whole body in the shell's process from the moment it is sent
+  // until the shell takes it, so a page that starts many large calls at once would have the
+  // shell hold them all. Bodies on their way are bounded: past the bound, calls wait, in the
+  // order they were made, for earlier ones to be answered. One call always goes, however large.
+  const maxBodyBytesOnTheirWay = 32 * 1024 * 1024;
+  let bodyBytesOnTheirWay = 0;
+  const waitingCalls = [];
+
+  function bodySize(data) {
+    if (data === undefined || data === null) return 0;
+    return typeof data === 'string' ? data.length : data.byteLength;
+  }
+
+  function mayGoNow(size) {
+    return bodyBytesOnTheirWay === 0 || bodyBytesOnTheirWay + size <= maxBodyBytesOnTheirWay;
+  }
+
+  function bodyArrived(size) {
+    bodyBytesOnTheirWay -= size;
+    while (waitingCalls.length > 0 && mayGoNow(waitingCalls[0].size)) {
+      const call = waitingCalls.shift();
+      fetchCall(call.message, call.url, call.request, call.size);
+    }
+  }
+
   function headersObject(headers) {
     if (headers instanceof NativeHeaders) {
       return Object.fromEntries(headers.entries());
@@ -97,11 +122,26 @@
       return;
     }
     const url = internals.convertFileSrc(cmd, 'ipc');
+    const size = bodySize(request.body);
+    if (waitingCalls.length > 0 || !mayGoNow(size)) {
+      waitingCalls.push({ message, url, request, size });
+      return;
+    }
+    fetchCall(message, url, request, size);
+  }
+
+  function fetchCall(message, url, request, size) {
+    const { callback, error } = message;
+    bodyBytesOnTheirWay += size;
     nativeFetch(url, request).then(
       // The shell answered, so the call ran: a reply that cannot be read settles it as a
       // failure and is never sent again, or the command would run twice.
-      (response) => settleWithReply(response, callback, error),
+      (response) => {
+        bodyArrived(size);
+        settleWithReply(response, callback, error);
+      },
       (reason) => {
+        bodyArrived(size);
         console.warn(
           'The shell could not be reached through its URL scheme; this page now posts its calls instead.',
           reason,

@@ -10,12 +10,16 @@ using nlohmann::json;
 // Tracks nesting and picks one top-level string field out of the token stream.
 class ScanHandler : public nlohmann::json_sax<json> {
  public:
-  ScanHandler(JsonScan& scan, std::string_view field) : scan_(scan), field_(field) {}
+  ScanHandler(JsonScan& scan, std::string_view field, std::string_view numberField)
+      : scan_(scan), field_(field), numberField_(numberField) {}
 
   bool null() override { return value(); }
   bool boolean(bool) override { return value(); }
   bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t number) override {
+    if (wantNumber_ && depth_ == 1) scan_.number = number;
+    return value();
+  }
   bool number_float(number_float_t, const string_t&) override { return value(); }
   bool string(string_t& text) override {
     if (wantValue_ && depth_ == 1) scan_.field = std::move(text);
@@ -28,6 +32,7 @@ class ScanHandler : public nlohmann::json_sax<json> {
   }
   bool key(string_t& name) override {
     wantValue_ = depth_ == 1 && !field_.empty() && name == field_;
+    wantNumber_ = depth_ == 1 && !numberField_.empty() && name == numberField_;
     return true;
   }
   bool end_object() override { return close(); }
@@ -41,11 +46,11 @@ class ScanHandler : public nlohmann::json_sax<json> {
 
  private:
   bool value() {
-    wantValue_ = false;
+    wantValue_ = wantNumber_ = false;
     return true;
   }
   bool open() {
-    wantValue_ = false;
+    wantValue_ = wantNumber_ = false;
     ++depth_;
     if (depth_ > scan_.depth) scan_.depth = depth_;
     return true;
@@ -57,8 +62,10 @@ class ScanHandler : public nlohmann::json_sax<json> {
 
   JsonScan& scan_;
   std::string_view field_;
+  std::string_view numberField_;
   std::size_t depth_ = 0;
   bool wantValue_ = false;
+  bool wantNumber_ = false;
 };
 
 // Builds the value in the same pass that keeps count of its nesting, and stops at the first
@@ -91,11 +98,15 @@ class BoundedValueBuilder : public nlohmann::detail::json_sax_dom_parser<json> {
 
 }  // namespace
 
-JsonScan scanJson(std::string_view text, std::string_view topLevelField) {
+JsonScan scanJson(std::string_view text, std::string_view topLevelField,
+                  std::string_view topLevelNumberField) {
   JsonScan scan;
-  ScanHandler handler(scan, topLevelField);
+  ScanHandler handler(scan, topLevelField, topLevelNumberField);
   json::sax_parse(text, &handler, json::input_format_t::json, true);
-  if (scan.error) scan.field.reset();
+  if (scan.error) {
+    scan.field.reset();
+    scan.number.reset();
+  }
   return scan;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,12 @@ struct JsonScan {
   bool topLevelObject = false;
   // The value of the top-level field asked for, when it is a string.
   std::optional<std::string> field;
+  // The value of the top-level number field asked for, when it is an unsigned integer.
+  std::optional<std::uint64_t> number;
 };
 
-JsonScan scanJson(std::string_view text, std::string_view topLevelField = {});
+JsonScan scanJson(std::string_view text, std::string_view topLevelField = {},
+                  std::string_view topLevelNumberField = {});
 
 // Parses a call's JSON text within the call limits; the error says which limit was passed.
 Result<nlohmann::json> parseBoundedJson(std::string_view text);

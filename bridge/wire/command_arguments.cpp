@@ -26,6 +26,16 @@ Result<std::string> readStringArgument(const json& value) {
   return value.get<std::string>();
 }
 
+Result<std::string> readStringArgument(const json& value, std::size_t maxBytes) {
+  if (!value.is_string()) return invalidType(value, "a string");
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.size() > maxBytes) {
+    return Error{"invalid length: a string of " + std::to_string(text.size()) +
+                 " bytes, expected at most " + std::to_string(maxBytes) + " bytes"};
+  }
+  return text;
+}
+
 Result<bool> readBoolArgument(const json& value) {
   if (!value.is_boolean()) return invalidType(value, "a boolean");
   return value.get<bool>();

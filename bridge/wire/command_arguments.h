@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@ template <typename T>
 using ArgumentReader = std::function<Result<T>(const nlohmann::json& value)>;
 
 Result<std::string> readStringArgument(const nlohmann::json& value);
+// A string of at most `maxBytes` bytes; a longer one is refused before it is copied.
+Result<std::string> readStringArgument(const nlohmann::json& value, std::size_t maxBytes);
 Result<bool> readBoolArgument(const nlohmann::json& value);
 Result<std::uint32_t> readU32Argument(const nlohmann::json& value);
 Result<std::int64_t> readI64Argument(const nlohmann::json& value);

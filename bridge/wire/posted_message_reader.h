@@ -18,6 +18,8 @@ struct PostedCall {
 
 // The top-level field of a posted message that carries the invoke key.
 inline constexpr std::string_view kPostedInvokeKeyField = "__SHELL_INVOKE_KEY__";
+// The top-level field of a posted message that carries the error callback id.
+inline constexpr std::string_view kPostedErrorIdField = "error";
 
 // Reads the posted text, within the call limits. A failure's message is for the page console
 // (`consoleErrorScript`).

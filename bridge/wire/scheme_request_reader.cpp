@@ -215,17 +215,20 @@ Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request) {
   return scheme;
 }
 
-Result<InvokeBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body) {
+Result<SchemeCallBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body) {
   if (call.bodyType == CallBodyType::Unsupported) {
     return Error{"content type " + call.contentTypeText + " is not implemented"};
   }
   auto bytes = body.read(kMaxCallBodyBytes);
   if (!bytes) return bytes.error();
-  if (call.bodyType == CallBodyType::Bytes) return InvokeBody{RawBytes{std::move(*bytes)}};
-  if (bytes->empty()) return InvokeBody{nlohmann::json::object()};
+  const std::size_t size = bytes->size();
+  if (call.bodyType == CallBodyType::Bytes) {
+    return SchemeCallBody{InvokeBody{RawBytes{std::move(*bytes)}}, size};
+  }
+  if (bytes->empty()) return SchemeCallBody{InvokeBody{nlohmann::json::object()}, 0};
   auto value = parseBoundedJson(*bytes);
   if (!value) return value.error();
-  return InvokeBody{std::move(*value)};
+  return SchemeCallBody{InvokeBody{std::move(*value)}, size};
 }
 
 SchemeResponse preflightReply() { return reply(200, {{"Access-Control-Allow-Headers", "*"}}, {}); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "base/result.h"
 #include "base/scheme_request.h"
 #include "bridge/wire/invoke_request.h"
@@ -26,8 +28,14 @@ struct SchemeCall {
 // itself is not copied: the caller hands it to the call once the call is let through.
 Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request);
 
+// A call's body as read: its value, and how many bytes the page sent for it.
+struct SchemeCallBody {
+  InvokeBody value;
+  std::size_t bytes = 0;
+};
+
 // Reads the body of a call whose headers were read, within the call limits.
-Result<InvokeBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body);
+Result<SchemeCallBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body);
 
 // Replies of the bridge scheme. Each carries the CORS headers that let any page read it.
 SchemeResponse preflightReply();

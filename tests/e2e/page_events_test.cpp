@@ -207,10 +207,40 @@ TEST_F(PageEventsTest, APageWithAnEntryButNoPassingListenerGetsAnEmptyDeliveryTh
   ASSERT_TRUE(listen("app", "deal", {{"kind", "App"}}).ok());
   page_.evaluatedScripts.clear();
   ASSERT_TRUE(events().emitToWindow("main", "deal", {{"rate", 18.75}}).ok());
+  ASSERT_TRUE(page_.waitFor([&] { return !page_.evaluatedScripts.empty(); }, "the delivery"));
   EXPECT_EQ(page_.evaluatedScripts,
             (std::vector<std::pair<std::string, std::string>>{
                 {"main", deliveryScript("deal", R"({"rate":18.75})", {})}}));
   EXPECT_EQ(received(), json::array());
+}
+
+// Raises of one turn of the loop reach the page in one evaluation, in order, each with its own
+// envelope; a listener that throws spoils the rest of its own raise only, as it did when every
+// raise was a script of its own.
+TEST_F(PageEventsTest, RaisesOfOneTurnArriveTogetherAndAThrowingListenerSpoilsOnlyItsOwnRaise) {
+  auto thrower = page_.run(R"(
+    const internals = window.__SHELL_INTERNALS__;
+    return internals.invoke('plugin:event|listen', {
+      event: 'deal', target: { kind: 'Any' },
+      handler: internals.transformCallback((e) => {
+        received.push({ tag: 'thrower', event: e.event, payload: e.payload, id: e.id });
+        if (e.payload === 1) throw new Error('spoilt');
+      }),
+    });)");
+  ASSERT_TRUE(thrower.ok()) << thrower.error().message;
+  ASSERT_TRUE(listen("after", "deal", kAny).ok());
+  page_.evaluatedScripts.clear();
+  for (int payload : {1, 2, 3}) ASSERT_TRUE(events().emitToAll("deal", payload).ok());
+  ASSERT_TRUE(page_.waitFor([&] { return !page_.evaluatedScripts.empty(); }, "the delivery"));
+  EXPECT_EQ(page_.evaluatedScripts.size(), 1u) << "one script for the three raises";
+
+  const json heard = received();
+  std::vector<std::string> order;
+  for (const auto& entry : heard) {
+    order.push_back(entry["tag"].get<std::string>() + " " + entry["payload"].dump());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"thrower 1", "thrower 2", "after 2", "thrower 3",
+                                             "after 3"}));
 }
 
 TEST_F(PageEventsTest, EmitFromAPageReachesAShellHandlerAndThePagesOwnListenersEachWithItsOwnId) {

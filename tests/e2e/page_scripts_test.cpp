@@ -1,15 +1,17 @@
 // The page scripts in a real WebKitGTK view, talking to the real receiver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/url.h"
+#include "bridge/wire/call_limits.h"
 #include "bridge/wire/command_arguments.h"
 #include "tests/support/bridge_page.h"
 
@@ -253,6 +255,65 @@ TEST(PageScripts, AnUnreadableReplySettlesTheCallWithoutSendingItAgain) {
   EXPECT_TRUE(page.postedMessages.empty());
 }
 
+// The engine holds each request's body in the shell's process until the shell takes it, so the
+// page's transport keeps the bodies on their way within a bound: large calls made at once go a
+// few at a time, in the order they were made, and every one is answered.
+TEST(PageScripts, LargeCallsMadeAtOnceGoAFewAtATimeInOrder) {
+  auto held = std::make_shared<std::vector<std::pair<std::size_t, InvokeResponder>>>();
+  Module holding;
+  holding.name = "hold";
+  holding.commands = {"bytes"};
+  holding.run = [held](CommandCall call) {
+    const RawBytes* bytes = CommandArguments(call.command, call.body).bytes();
+    held->emplace_back(bytes ? bytes->bytes.size() : 0, call.responder);
+  };
+  BridgePage::Options options;
+  options.extraModules.push_back(std::move(holding));
+  options.grants.allow["plugin:hold|bytes"] = {
+      GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
+  BridgePage page(options);
+  page.load("<p>page</p>");
+  // Four bodies of 12 MiB, then a small one: two large ones fit the bound of 32 MiB at once.
+  ASSERT_TRUE(page.run(R"(
+    const MiB = 1024 * 1024;
+    window.answers = [];
+    for (const size of [12 * MiB + 3, 12 * MiB + 2, 12 * MiB + 1, 12 * MiB, 5]) {
+      window.__SHELL_INTERNALS__.invoke('plugin:hold|bytes', new Uint8Array(size))
+          .then(() => answers.push(size));
+    }
+    return null;)")
+                  .ok());
+  std::vector<std::size_t> arrived;
+  std::size_t mostAtOnce = 0;  // large bodies the shell had at once
+  while (arrived.size() < 5) {
+    ASSERT_TRUE(page.waitFor([&] { return !held->empty(); }, "the next call"));
+    // A few round trips to the page give any call that went early the time to show up.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(page.run("return null;").ok());
+    mostAtOnce = std::max<std::size_t>(
+        mostAtOnce, std::count_if(held->begin(), held->end(),
+                                  [](const auto& call) { return call.first > 1024 * 1024; }));
+    // Calls on their way together may reach the shell in either order; the sizes shrink in the
+    // order the page made the calls.
+    std::vector<std::size_t> batch;
+    for (auto& [size, responder] : *held) {
+      batch.push_back(size);
+      responder.respond(InvokeSuccessJson{"null"});
+    }
+    held->clear();
+    std::sort(batch.rbegin(), batch.rend());
+    arrived.insert(arrived.end(), batch.begin(), batch.end());
+  }
+  EXPECT_EQ(mostAtOnce, 2u);
+  constexpr std::size_t kMiB = 1024 * 1024;
+  EXPECT_EQ(arrived,
+            (std::vector<std::size_t>{12 * kMiB + 3, 12 * kMiB + 2, 12 * kMiB + 1, 12 * kMiB, 5}));
+  auto answered = page.run(R"(
+    while (answers.length < 5) await new Promise((resolve) => setTimeout(resolve, 10));
+    return answers;)");
+  ASSERT_TRUE(answered.ok()) << answered.error().message;
+  EXPECT_EQ(answered->size(), 5u);
+}
+
 TEST(PageScripts, CallerHeadersTravelButCannotReplaceTheBridgeHeaders) {
   BridgePage page(echoOptions());
   page.load("<p>page</p>");
@@ -468,6 +529,23 @@ long residentKib() {
 // What a page without the key can throw at the shell: a posted text nested 80,000 deep, a
 // 64 MB body over the scheme, and 10,000 calls in a loop. The shell stays up, answers the
 // next real call, writes one line for the document and frees each request.
+// The engine copies a posted text whole into the shell's process before the shell can judge
+// it, so texts longer than the shell would read are held back in the page, where its relay runs.
+TEST(PageScripts, TextsLongerThanTheShellReadsAreNotPostedToIt) {
+  BridgePage page({});
+  page.load("<p>page</p>");
+  const auto posted = page.run(R"(
+    window.ipc.postMessage('x'.repeat()" +
+                               std::to_string(kMaxCallBodyBytes + 1) + R"());
+    window.ipc.postMessage('{"cmd":"after"}');
+    return await window.__SHELL_INTERNALS__.invoke('save_deal').catch((e) => String(e));)");
+  ASSERT_TRUE(posted.ok()) << posted.error().message;
+  EXPECT_EQ(*posted, "Command save_deal not found");
+  // Posted in order, so a long text let through would have come first.
+  ASSERT_TRUE(page.waitFor([&] { return !page.postedMessages.empty(); }, "the short text"));
+  EXPECT_EQ(page.postedMessages, std::vector<std::string>{R"({"cmd":"after"})"});
+}
+
 TEST(PageScripts, KeylessCallsCostTheShellLittleAndLeaveItAnswering) {
   BridgePage page({});
   page.load("<p>page</p>");

@@ -85,6 +85,13 @@ Pages (what the program's browser view loads):
                            fetches of B bytes (through the
                            bench copy's channel or the reference's raw scheme reply), and reports
                            "N-results"
+  GET  /soak?name=N&attack=A  the soak's page (bench/run_soak.py): reports "N-ready" once loaded,
+                           waits for the release "N-go", makes the calls of attack A (see
+                           SOAK_SCRIPT), waits until every event its accepted emits raised and
+                           every channel message its accepted calls sent has reached it (or 60 s
+                           passed) and reports "N-done" with the calls accepted and refused, each
+                           distinct refusal text once, and the deliveries and channel messages it
+                           got
   POST /report             {"name": ..., "data": ...} from a page's script; the stand-in adds
                            "received", its monotonic clock (seconds) when the report came
 
@@ -267,6 +274,99 @@ if (document.readyState === 'complete') run(); else addEventListener('load', run
 """
 
 
+SOAK_SCRIPT = r"""
+const internals = window.__SHELL_INTERNALS__;
+const MiB = 1024 * 1024;
+const got = {deliveries: 0, channelMessages: 0, channelBytes: 0};
+function listenCounting(event) {
+  return internals.invoke('plugin:event|listen', {
+    event: event, target: {kind: 'Any'},
+    handler: internals.transformCallback(() => { got.deliveries++; }),
+  });
+}
+const emit = (payload) => internals.invoke('plugin:event|emit', {event: 'soak', payload: payload});
+const listenWith = (event, label) => internals.invoke('plugin:event|listen', {
+  event: event, target: {kind: 'AnyLabel', label: label},
+  handler: internals.transformCallback(() => {}),
+});
+// Runs `count` calls made by `make`, at most `inFlight` at once.
+async function calls(count, inFlight, make) {
+  const outcomes = [];
+  let next = 0;
+  async function lane() {
+    while (next < count) {
+      next++;
+      outcomes.push(await settle(make()));
+    }
+  }
+  await Promise.all(Array.from({length: Math.min(inFlight, count)}, lane));
+  return outcomes;
+}
+// Each attack answers the outcomes of its calls and how many deliveries the accepted ones owe.
+const attacks = {
+  'emit-15mib-x40': async () => {
+    await listenCounting('soak');
+    const big = 'x'.repeat(15 * MiB);
+    return calls(40, 40, () => emit(big));
+  },
+  'listen-1mib-names-x500': async () => {
+    const name = 'n'.repeat(MiB);
+    return calls(500, 500, () => listenWith(name, 'main'));
+  },
+  'listen-15mib-labels-x40': async () => {
+    const label = 'l'.repeat(15 * MiB);
+    return calls(40, 40, () => listenWith('soak', label));
+  },
+  'emit-storm-10000': async () => {
+    await listenCounting('soak');
+    return calls(10000, 10000, () => emit(1));
+  },
+  'emit-storm-100000-by-1000': async () => {
+    await listenCounting('soak');
+    return calls(100000, 1000, () => emit(1));
+  },
+  'keyless-post-64mib': async () => {
+    window.ipc.postMessage(JSON.stringify({cmd: 'plugin:event|emit', callback: 1, error: 2,
+                                           payload: 'k'.repeat(64 * MiB)}));
+    // The shell drops it unanswered; a call after it shows the shell still answers.
+    return [await settle(internals.invoke('plugin:event|unlisten', {event: 'soak', eventId: 0}))];
+  },
+  'channel-48mib-x40': async () => calls(40, 40, () => internals.invoke('plugin:bench|bytes', {
+    size: 48 * MiB,
+    onBytes: '__CHANNEL__:' + internals.transformCallback((message) => {
+      if (message.end) return;
+      got.channelMessages++;
+      got.channelBytes += message.message.byteLength;
+    }),
+  })),
+};
+async function run() {
+  await report(settings.name + '-ready', {});
+  await fetch('/await?name=' + encodeURIComponent(settings.name + '-go'));
+  const attack = attacks[settings.attack];
+  if (!attack) return report(settings.name + '-done', {failure: 'no attack ' + settings.attack});
+  const started = performance.now();
+  const outcomes = await attack();
+  const accepted = outcomes.filter((o) => o.outcome === 'ok').length;
+  const refusals = [...new Set(outcomes.filter((o) => o.outcome === 'err')
+                                       .map((o) => String(o.value).slice(0, 300)))];
+  const owed = settings.attack.startsWith('emit') ? accepted : 0;
+  const messagesOwed = settings.attack.startsWith('channel') ? accepted : 0;
+  for (const end = performance.now() + 60000;
+       (got.deliveries < owed || got.channelMessages < messagesOwed) && performance.now() < end;) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  await report(settings.name + '-done', {
+    calls: outcomes.length, accepted: accepted, refused: outcomes.length - accepted,
+    refusals: refusals, deliveriesOwed: owed, deliveries: got.deliveries,
+    channelMessages: got.channelMessages, channelBytes: got.channelBytes,
+    ms: performance.now() - started,
+  });
+}
+if (document.readyState === 'complete') run(); else addEventListener('load', run);
+"""
+
+
 def page(title, body, script):
     return f"""<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>{html.escape(title)}</title>
@@ -402,6 +502,7 @@ class Handler(BaseHTTPRequestHandler):
             "/forged-calls": self.forged_calls,
             "/sandboxed-frame": self.sandboxed_frame,
             "/bench": self.bench,
+            "/soak": self.soak,
         }
         route = routes.get(path)
         if path.startswith("/slow-export/"):
@@ -831,6 +932,11 @@ fetch('ipc://localhost/foo', {
         body = f"""<script>{listener}</script>
 <iframe sandbox="allow-scripts" srcdoc="{html.escape(frame)}"></iframe>"""
         self.send(200, page("Sandboxed frame", body, ""))
+
+    def soak(self, _, query):
+        settings = {"name": query.get("name", "soak"), "attack": query.get("attack", "")}
+        self.send(200, page("Soak", "<p>Soaking.</p>",
+                            f"const settings = {json.dumps(settings)};\n{SOAK_SCRIPT}"))
 
     def bench(self, _, query):
         settings = {

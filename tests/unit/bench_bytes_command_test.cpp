@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/recording_shell_platform.h"
+
 namespace marovel {
 namespace {
 
@@ -32,6 +36,34 @@ TEST(BenchBytesCommand, ReadsSizeAndChannelAndRefusesWhatItCannotServe) {
     EXPECT_EQ(request->size, c.size);
     EXPECT_EQ(request->channelId, c.channelId);
   }
+}
+
+// A view with the most it may have waiting is refused before the block is made, and the page
+// learns why from the call itself.
+TEST(BenchBytesCommand, AFullViewRefusesTheCallBeforeTheBlockIsMade) {
+  testing::RecordingShellPlatform platform;
+  auto queue = std::make_shared<ChannelDataQueue>();
+  const Module module = makeBenchModule(platform, queue);
+  auto held = queue->reserve("main", kMaxParkedBytesPerView - 1024);
+  ASSERT_TRUE(held.ok());
+  const auto run = [&](std::uint32_t size) {
+    std::optional<InvokeResponse> answer;
+    module.run(CommandCall{"bytes",
+                           nlohmann::json{{"size", size}, {"onBytes", "__CHANNEL__:3"}},
+                           {},
+                           "main",
+                           "main",
+                           InvokeResponder([&](InvokeResponse r) { answer = std::move(r); })});
+    return answer;
+  };
+  const auto refused = run(1025);
+  ASSERT_TRUE(refused && std::holds_alternative<InvokeFailure>(*refused));
+  EXPECT_TRUE(std::get<InvokeFailure>(*refused).value.get<std::string>().starts_with(
+      "the channel data of view `main` is full"));
+  EXPECT_EQ(queue->parkedCount(), 0u);
+  const auto served = run(1024);
+  ASSERT_TRUE(served && std::holds_alternative<InvokeSuccessJson>(*served));
+  EXPECT_EQ(queue->parkedCount(), 1u);
 }
 
 }  // namespace

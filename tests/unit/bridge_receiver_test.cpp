@@ -33,6 +33,7 @@ GrantTable echoGrant() {
   GrantTable table;
   table.allow["plugin:echo|echo_object"] = {
       GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
+  table.allow["plugin:echo|hold"] = {GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
   return table;
 }
 
@@ -46,7 +47,7 @@ class BridgeReceiverTest : public ::testing::Test {
     OriginContext origins;
     origins.frontendAddress = *parseAbsoluteUrl(kLocalPage);
     origins.localOriginScheme = "shell";
-    BridgeReceiverParts parts{platform_, registry_, gate_, kKey, origins, {}, {}, {}};
+    BridgeReceiverParts parts{platform_, registry_, gate_, kKey, origins, {}, {}, {}, {}};
     parts.windowOfView = [this](const std::string& view) -> std::optional<std::string> {
       if (!viewAlive_) return std::nullopt;
       return view == "main" ? std::optional<std::string>("main") : std::nullopt;
@@ -250,6 +251,100 @@ TEST_F(BridgeReceiverTest, DeepPostedPayloadsFailOnlyWithTheKey) {
   EXPECT_EQ(receiver.unloggedKeyMismatches("main"), 1u);
 }
 
+// A module whose `hold` calls stay unanswered until the test answers them, as a command that
+// answers from a worker later would.
+struct HeldCalls {
+  std::vector<InvokeResponder> responders;
+
+  Module module() {
+    Module module = echoModule();
+    module.commands.push_back("hold");
+    module.run = [this](CommandCall call) {
+      if (call.command == "hold") {
+        responders.push_back(call.responder);
+      } else {
+        call.responder.respond(InvokeSuccessJson{R"({"echo":true})"});
+      }
+    };
+    return module;
+  }
+};
+
+TEST_F(BridgeReceiverTest, ABusyViewsCallsAreAnsweredAtOnceWithoutReadingTheirBodies) {
+  HeldCalls held;
+  ASSERT_TRUE(registry_.registerModule(held.module(), {}).ok());
+  std::size_t waiting = 0;
+  BridgeReceiverParts parts{platform_, registry_, gate_, kKey, {}, {}, {}, {}, {}};
+  parts.originContext.frontendAddress = *parseAbsoluteUrl(kLocalPage);
+  parts.windowOfView = [](const std::string& view) { return std::optional<std::string>(view); };
+  parts.waitingDeliveries = [&waiting](const std::string&) { return waiting; };
+  const BridgeReceiver receiver(std::move(parts));
+  const std::string refusal =
+      "view `main` has reached its budget of 67108864 bytes for calls in progress and events "
+      "waiting for it; call again once they are done";
+
+  // Four calls of 16 MiB each are in hand; the fifth is refused before its body is read. Held
+  // calls are answered later, so their replies land where the test keeps them.
+  std::vector<SchemeResponse> replies;
+  const auto bytesCall = [&](bool& bodyRead) -> std::optional<SchemeResponse> {
+    SchemeRequest request = schemeCall("plugin%3Aecho%7Chold");
+    request.headers[0].second = "application/octet-stream";
+    request.body = SchemeBody::fromSource([&bodyRead](std::size_t) -> Result<std::string> {
+      bodyRead = true;
+      return std::string(kMaxCallBodyBytes, 'b');
+    });
+    const std::size_t before = replies.size();
+    receiver.handleSchemeRequest("main", std::move(request),
+                                 [&replies](SchemeResponse r) { replies.push_back(std::move(r)); });
+    if (replies.size() == before) return std::nullopt;
+    return replies.back();
+  };
+  for (int i = 0; i < 4; ++i) {
+    bool bodyRead = false;
+    EXPECT_FALSE(bytesCall(bodyRead)) << "held, so not answered yet";
+    EXPECT_TRUE(bodyRead);
+  }
+  bool bodyRead = false;
+  auto refused = bytesCall(bodyRead);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(bodyRead);
+  EXPECT_EQ(refused->status, 200);
+  const std::string* answered = findHeader(refused->headers, "Shell-Response");
+  EXPECT_EQ(answered ? *answered : "<absent>", "error");
+  EXPECT_EQ(refused->body, nlohmann::json(refusal).dump());
+
+  // Posted calls meet the same budget, and hear of it through their error callback, or in the
+  // console when the message names none.
+  receiver.handlePostedMessage("main", postedCall("plugin:echo|echo_object", false), kLocalPage);
+  nlohmann::json noErrorId = nlohmann::json::parse(postedCall("plugin:echo|echo_object", false));
+  noErrorId.erase("error");
+  receiver.handlePostedMessage("main", noErrorId.dump(), kLocalPage);
+  EXPECT_EQ(scripts(), (std::vector<std::string>{
+                           runCallbackCall(2, nlohmann::json(refusal).dump()),
+                           consoleErrorScript(refusal),
+                       }));
+
+  // An answered call gives its bytes back.
+  held.responders.front().respond(InvokeSuccessJson{"null"});
+  EXPECT_FALSE(bytesCall(bodyRead));
+  EXPECT_TRUE(bodyRead);
+
+  // Deliveries waiting for the view count as well.
+  for (auto& responder : held.responders) responder.respond(InvokeSuccessJson{"null"});
+  waiting = kMaxViewLoadBytes;
+  auto busy = sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object"));
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->body, nlohmann::json(refusal).dump());
+  // Except a channel fetch, without which parked messages would never reach the page.
+  auto fetch = sendScheme(receiver, schemeCall("plugin%3A__SHELL_CHANNEL__%7Cfetch"));
+  ASSERT_TRUE(fetch);
+  EXPECT_NE(fetch->body, nlohmann::json(refusal).dump());
+  waiting = kMaxViewLoadBytes - 1;
+  auto taken = sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object"));
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->body, R"({"echo":true})");
+}
+
 TEST_F(BridgeReceiverTest, PostedCallsAreAnsweredTheWayTheirFlagsAllow) {
   struct Case {
     const char* name;
@@ -352,7 +447,7 @@ TEST(BridgeTransports, JudgeTheSamePageAlikeWhetherItsCallsAreFetchedOrPosted) {
     OriginContext origins;
     origins.frontendAddress = *parseAbsoluteUrl(kLocalPage);
     origins.localOriginScheme = "shell";
-    BridgeReceiverParts parts{platform, registry, gate, kKey, origins, {}, {}, {}};
+    BridgeReceiverParts parts{platform, registry, gate, kKey, origins, {}, {}, {}, {}};
     parts.windowOfView = [](const std::string& view) -> std::optional<std::string> { return view; };
     const BridgeReceiver receiver(std::move(parts));
 
@@ -394,7 +489,7 @@ TEST(BridgeTransports, PostedCallsFromADocumentOfAnOpaqueOriginAreIgnored) {
   PermissionGate gate(GrantTable{});
   ModuleRegistry registry;
   testing::RecordingShellPlatform platform;
-  BridgeReceiverParts parts{platform, registry, gate, kKey, OriginContext{}, {}, {}, {}};
+  BridgeReceiverParts parts{platform, registry, gate, kKey, OriginContext{}, {}, {}, {}, {}};
   parts.windowOfView = [](const std::string& view) -> std::optional<std::string> { return view; };
   const BridgeReceiver receiver(std::move(parts));
   const nlohmann::json message = {{"cmd", "plugin:echo|echo_object"},

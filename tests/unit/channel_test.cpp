@@ -152,6 +152,71 @@ TEST(ChannelDataQueue, AViewThatNeverFetchesIsBounded) {
   EXPECT_TRUE(bytes.store("main", RawBytes{"b"}).ok());
 }
 
+TEST(ChannelDataQueue, RoomIsJudgedBeforeTheBodyExistsAndCountedOnce) {
+  ChannelDataQueue queue;
+  constexpr std::size_t kHalf = kMaxParkedBytesPerView / 2;
+  auto first = queue.reserve("main", kHalf);
+  ASSERT_TRUE(first.ok());
+  auto second = queue.reserve("main", kHalf);
+  ASSERT_TRUE(second.ok());
+  // Both halves are held, though nothing is parked yet: the view is full.
+  EXPECT_EQ(queue.parkedCount(), 0u);
+  EXPECT_FALSE(queue.reserve("main", 1).ok());
+  EXPECT_FALSE(queue.store("main", RawBytes{"x"}).ok());
+  EXPECT_TRUE(queue.reserve("other", kHalf).ok()) << "other views are not held back";
+
+  // A body smaller than its room frees the rest; parked, it counts once at its own size.
+  const auto parked = queue.store(std::move(*first), RawBytes{std::string(10, 'b')});
+  ASSERT_TRUE(parked.ok());
+  EXPECT_TRUE(queue.store("main", RawBytes{std::string(kHalf - 10, 'b')}).ok());
+  EXPECT_FALSE(queue.store("main", RawBytes{"x"}).ok());
+
+  // Room let go unused is given back.
+  { ChannelRoom unused = std::move(*second); }
+  EXPECT_TRUE(queue.reserve("main", kHalf).ok());
+}
+
+TEST(ChannelDataQueue, ABodyLargerThanItsRoomIsJudgedForTheDifference) {
+  ChannelDataQueue queue;
+  auto room = queue.reserve("main", 10);
+  ASSERT_TRUE(room.ok());
+  ASSERT_TRUE(queue.store("main", RawBytes{std::string(kMaxParkedBytesPerView - 15, 'b')}).ok());
+  auto tooLarge = queue.store(std::move(*room), RawBytes{std::string(16, 'b')});
+  ASSERT_FALSE(tooLarge.ok());
+  EXPECT_TRUE(tooLarge.error().message.starts_with("the channel data of view `main` is full"));
+  // The refused body's room went back with it.
+  EXPECT_TRUE(queue.store("main", RawBytes{std::string(15, 'b')}).ok());
+}
+
+TEST(ChannelDataQueue, RoomHeldAcrossADocumentChangeStaysCounted) {
+  ChannelDataQueue queue;
+  auto room = queue.reserve("main", kMaxParkedBytesPerView);
+  ASSERT_TRUE(room.ok());
+  queue.dropView("main");
+  EXPECT_FALSE(queue.store("main", RawBytes{"x"}).ok());
+  ASSERT_TRUE(queue.store(std::move(*room), RawBytes{"late"}).ok());
+  EXPECT_TRUE(queue.store("main", RawBytes{"x"}).ok());
+  EXPECT_EQ(queue.parkedCount(), 2u);
+}
+
+TEST_F(ChannelTest, APageChannelTakesRoomOnlyForMessagesThatWouldBeParked) {
+  const PageChannel channel(target, 7);
+  auto small = channel.roomForBytes(kChannelBytesDirectLimit - 1);
+  ASSERT_TRUE(small.ok());
+  EXPECT_FALSE(small->held());
+  auto large = channel.roomForBytes(kMaxParkedBytesPerView);
+  ASSERT_TRUE(large.ok());
+  EXPECT_TRUE(large->held());
+  auto refused = channel.roomForBytes(kChannelBytesDirectLimit);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().message.starts_with("the channel data of view `main` is full"));
+
+  channel.send(RawBytes{std::string(2048, 'b')}, std::move(*large));
+  ASSERT_EQ(platform.scripts().size(), 1u);
+  EXPECT_EQ(platform.scripts()[0], fetchScript(0, "{ message: response, index: 0 }"));
+  EXPECT_EQ(queue->take("main", 0), ChannelBody{RawBytes{std::string(2048, 'b')}});
+}
+
 TEST(ChannelDataQueue, ConcurrentStoresGetDistinctIds) {
   ChannelDataQueue queue;
   constexpr int kThreads = 4;

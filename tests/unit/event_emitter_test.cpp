@@ -27,7 +27,8 @@ struct FakeViews {
               if (view == refusing) return Error{"the view cannot take scripts"};
               handed.emplace_back(view, std::move(script));
               return success();
-            }};
+            },
+            {}};
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "bridge/events/event_name.h"
 #include "bridge/events/event_scripts.h"
 #include "bridge/page_scripts/script_assembly.h"
 
@@ -20,7 +21,8 @@ class EventModuleTest : public ::testing::Test {
                    [this](const std::string& view, std::string script) -> Result<void> {
                      handed_.emplace_back(view, std::move(script));
                      return success();
-                   }});
+                   },
+                   {}});
     module_ =
         makeEventModule({"emit", "emit_to", "listen", "unlisten"}, eventModuleScript(), events_);
   }
@@ -54,6 +56,11 @@ TEST_F(EventModuleTest, EachCommandRefusesMissingAndMalformedArgumentsWithThePag
   const std::string badName =
       "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
   const json window = {{"kind", "Window"}, {"label", "main"}};
+  // One byte over the limits: refused before anything is stored or written into a script.
+  const std::string longName(kMaxEventNameBytes + 1, 'n');
+  const json longLabel = {{"kind", "AnyLabel"},
+                          {"label", std::string(kMaxEventTargetLabelBytes + 1, 'l')}};
+  const std::string tooLong = "invalid length: a string of 4097 bytes, expected at most 4096 bytes";
   struct Case {
     const char* command;
     json body;
@@ -84,6 +91,22 @@ TEST_F(EventModuleTest, EachCommandRefusesMissingAndMalformedArgumentsWithThePag
       {"emit_to",
        {{"target", window}, {"event", "a b"}},
        "invalid args `event` for command `emit_to`: " + badName},
+      {"listen",
+       {{"event", longName}, {"target", window}, {"handler", 1u}},
+       "invalid args `event` for command `listen`: " + tooLong},
+      {"listen",
+       {{"event", "deal"}, {"target", longLabel}, {"handler", 1u}},
+       "invalid args `target` for command `listen`: " + tooLong},
+      {"unlisten",
+       {{"event", longName}, {"eventId", 1u}},
+       "invalid args `event` for command `unlisten`: " + tooLong},
+      {"emit", {{"event", longName}}, "invalid args `event` for command `emit`: " + tooLong},
+      {"emit_to",
+       {{"target", longLabel}, {"event", "deal"}},
+       "invalid args `target` for command `emit_to`: " + tooLong},
+      {"emit_to",
+       {{"target", window}, {"event", longName}},
+       "invalid args `event` for command `emit_to`: " + tooLong},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.body.dump());
@@ -136,7 +159,8 @@ TEST(EventModule, AViewThatCannotTakeTheScriptFailsTheCall) {
                  [&refuse](const std::string&, std::string) -> Result<void> {
                    if (refuse) return Error{"the view cannot take scripts"};
                    return success();
-                 }});
+                 },
+                 {}});
   ASSERT_TRUE(events->listenInPage("main", "deal", EventTarget::any(), 1).ok());
   refuse = true;
   const Module module = makeEventModule({"emit", "listen"}, "", events);

@@ -37,6 +37,41 @@ TEST(EventName, LettersAndDigitsOfAnyScriptAndFourMarksPass) {
   }
 }
 
+TEST(EventName, ArgumentReaderTakesNamesUpToTheLimitAndNamesItInTheRefusal) {
+  struct Case {
+    const char* name;
+    std::string event;
+    std::string refusal;  // empty: accepted
+  };
+  const std::string atLimit(kMaxEventNameBytes, 'a');
+  const Case cases[] = {
+      {"at the limit", atLimit, ""},
+      {"one byte over", atLimit + "a",
+       "invalid length: a string of 4097 bytes, expected at most 4096 bytes"},
+      // Judged by bytes, not characters: 2,048 two-byte letters fill the limit exactly.
+      {"multi-byte letters at the limit",
+       [] {
+         std::string s;
+         for (int i = 0; i < 2048; ++i) s += "\u00e4";
+         return s;
+       }(),
+       ""},
+      {"far over and invalid too", std::string(1 << 20, ' '),
+       "invalid length: a string of 1048576 bytes, expected at most 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = readEventNameArgument(c.event);
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(read.ok()) << read.error().message;
+      EXPECT_EQ(*read, c.event);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error().message, c.refusal);
+    }
+  }
+}
+
 TEST(EventName, ArgumentReaderRefusesWithThePageText) {
   EXPECT_EQ(*readEventNameArgument("shell://move"), "shell://move");
   auto refused = readEventNameArgument("no spaces");

@@ -36,6 +36,22 @@ TEST(EventScripts, DeliveryScriptIsTheFixedFormWithTheNameQuotedAndThePayloadVer
   }
 }
 
+TEST(EventScripts, ABatchCallsTheDeliveryFunctionOncePerRaiseInOrderEachInItsOwnTry) {
+  const auto payload = [](const char* json) { return std::make_shared<const std::string>(json); };
+  const std::vector<BatchedRaise> one = {{"deal", payload("1"), {3}}};
+  EXPECT_EQ(deliveryBatchScript(one), deliveryScript("deal", "1", {3}));
+  const std::vector<BatchedRaise> three = {{"deal", payload("1"), {3, 4}},
+                                           {"deal", payload("null"), {}},
+                                           {"shell://move", payload("{}"), {5}}};
+  EXPECT_EQ(deliveryBatchScript(three),
+            "(function () { const fn = window['__internal_unstable_listeners_function_id__']; "
+            "if (!fn) return; "
+            "try { fn({event: 'deal', payload: 1}, [3,4]) } catch (e) {} "
+            "try { fn({event: 'deal', payload: null}, []) } catch (e) {} "
+            "try { fn({event: 'shell://move', payload: {}}, [5]) } catch (e) {} "
+            "})()");
+}
+
 TEST(EventScripts, SubscriptionScriptCarriesItsValuesOnlyThroughJsonParse) {
   const std::string script =
       subscriptionScript("shell://close-requested", 12,

@@ -60,6 +60,23 @@ TEST(EventTarget, MalformedTargetsAreRefusedWithAReason) {
             EventTarget::app());
 }
 
+TEST(EventTarget, LabelsAreTakenUpToTheLimitAndLongerOnesRefusedNamingIt) {
+  const std::string atLimit(kMaxEventTargetLabelBytes, 'w');
+  auto taken = readEventTargetArgument({{"kind", "Window"}, {"label", atLimit}});
+  ASSERT_TRUE(taken.ok()) << taken.error().message;
+  EXPECT_EQ(taken->label, atLimit);
+  for (const char* kind : {"AnyLabel", "Window", "Webview", "WebviewWindow"}) {
+    SCOPED_TRACE(kind);
+    auto refused = readEventTargetArgument({{"kind", kind}, {"label", atLimit + "w"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message,
+              "invalid length: a string of 4097 bytes, expected at most 4096 bytes");
+  }
+  // Kinds without a label never read one, however long.
+  EXPECT_EQ(*readEventTargetArgument({{"kind", "Any"}, {"label", atLimit + "w"}}),
+            EventTarget::any());
+}
+
 // Which of a page's listeners, one per target, each way of raising reaches.
 TEST(EventFilter, EachWayOfRaisingReachesItsListeners) {
   const std::vector<std::pair<const char*, EventTarget>> listeners = {

@@ -153,10 +153,15 @@ TEST_F(RunHandlerTest, WindowEventsReachListeningPagesAsNamedEvents) {
   desktop_.report("main", window_events::Resized{{1300, 800}});
   desktop_.report("main", window_events::Moved{{-20, 40}});
   desktop_.report("main", window_events::DragLeave{});
-  EXPECT_EQ(newScripts(),
-            (std::vector<std::string>{
-                deliveryScript("shell://resize", R"({"height":800,"width":1300})", {resize}),
-                deliveryScript("shell://drag-leave", "null", {resize + 1})}));
+  EXPECT_TRUE(newScripts().empty()) << "deliveries wait for the loop's next turn";
+  desktop_.shellPlatform.drain();
+  // Raised in one turn, delivered in one script.
+  const std::vector<BatchedRaise> raised = {
+      {"shell://resize",
+       std::make_shared<const std::string>(R"({"height":800,"width":1300})"),
+       {resize}},
+      {"shell://drag-leave", std::make_shared<const std::string>("null"), {resize + 1}}};
+  EXPECT_EQ(newScripts(), std::vector<std::string>{deliveryBatchScript(raised)});
 }
 
 // A close the user asks for is raised either way; only a page listening as the window keeps
@@ -196,6 +201,7 @@ TEST_F(RunHandlerTest, CloseHoldBackFollowsTheListenersOfTheCurrentDocument) {
     desktop.shellPlatform.evaluations.clear();
 
     desktop.report("main", window_events::CloseRequested{});
+    desktop.shellPlatform.drain();
     EXPECT_EQ(desktop.windowCount(), c.closed ? 0u : 1u);
     EXPECT_EQ(desktop.exitRequests, c.closed ? std::vector<int>{0} : std::vector<int>{});
     if (!c.closed) {
@@ -245,6 +251,7 @@ TEST_F(RunHandlerTest, WindowModuleRequestsCloseAsTheUserWouldOrDestroyAtOnce) {
     newScripts();
     ASSERT_TRUE(requests->close("main"));
     EXPECT_EQ(desktop_.windowCount(), 1u) << "the page holds the close back";
+    desktop_.shellPlatform.drain();
     EXPECT_EQ(newScripts().size(), 1u);
     ASSERT_TRUE(requests->destroy("main"));
     EXPECT_EQ(desktop_.destroyed, std::vector<std::string>{"main"});

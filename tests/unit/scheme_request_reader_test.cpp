@@ -41,7 +41,7 @@ Result<InvokeRequest> readSchemeRequest(const SchemeRequest& request) {
   if (!call) return call.error();
   auto body = readSchemeCallBody(*call, request.body);
   if (!body) return body.error();
-  call->request.body = std::move(*body);
+  call->request.body = std::move(body->value);
   call->request.headers = request.headers;
   return std::move(call->request);
 }
