@@ -63,8 +63,10 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   plan.events = parts_.events;
   plan.pageClosed = parts_.pageClosed;
   plan.scriptlessPages = {std::string(kShellPagePattern)};
-  auto recovery = std::make_shared<LoadRecovery>(
-      LoadRecoveryParts{.startAddress = options->startAddress.text, .log = parts_.errorLine});
+  auto recovery = std::make_shared<LoadRecovery>(LoadRecoveryParts{
+      .startAddress = options->startAddress.text,
+      .serviceAddress = settings.frontendAddress ? settings.frontendAddress->text : "",
+      .log = parts_.errorLine});
   plan.shellPages = [recovery](const std::string&, SchemeRequest request, SchemeResponder respond) {
     respond(recovery->serveShellPage(request));
   };

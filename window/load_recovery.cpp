@@ -135,9 +135,11 @@ RecoveryStep LoadRecovery::wake() {
 }
 
 FailedLoadScreen LoadRecovery::screenFor(const LoadFailure& failure) const {
+  // By host, not origin: the service's own pages on another port or scheme are still the service.
   auto failed = parseAbsoluteUrl(address_);
-  auto start = parseAbsoluteUrl(parts_.startAddress);
-  if (failed && start && failed->isWeb() && !failed->host.empty() && !sameOrigin(*failed, *start)) {
+  auto service = parseAbsoluteUrl(parts_.serviceAddress);
+  if (failed && service && failed->isWeb() && !failed->host.empty() &&
+      failed->host != service->host) {
     return failedLoadScreenOfSite(failure, failed->host);
   }
   return failedLoadScreen(failure);

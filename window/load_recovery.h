@@ -36,6 +36,9 @@ struct NavigationDecision {
 struct LoadRecoveryParts {
   // The view's first address, loaded again when its process ends before any page was shown.
   std::string startAddress;
+  // The service's address: failures of another host name that host and wait for the user.
+  // Empty: every failure counts as the service's.
+  std::string serviceAddress = {};
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
   // Where the recovery writes its lines for standard error.
   std::function<void(const std::string& line)> log = {};

@@ -41,6 +41,7 @@ class LoadRecoveryTest : public ::testing::Test {
   LoadRecoveryTest()
       : recovery_(LoadRecoveryParts{
             .startAddress = kStart,
+            .serviceAddress = kStart,
             .now = [this] { return now_; },
             .log = [this](const std::string& line) { lines_.push_back(line); }}) {}
 
