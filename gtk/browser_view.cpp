@@ -191,7 +191,7 @@ void BrowserView::connectSignals() {
                      return FALSE;  // the engine shows what is left
                    }),
                    this);
-  g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+  g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
                      auto* view = static_cast<BrowserView*>(self);
                      view->findBar_.reset();      // nothing is left to find in
                      view->leaveCheck_.reset();   // nor to leave
@@ -199,6 +199,9 @@ void BrowserView::connectSignals() {
                      view->notifier_.reset();
                      view->view_ = nullptr;
                      if (view->plan_.documentEnded) view->plan_.documentEnded(view->label());
+                     // The engine may still signal a view it keeps alive for a while; none of
+                     // it may reach this object, which goes before the view does.
+                     g_signal_handlers_disconnect_by_data(widget, self);
                    }),
                    this);
 }
@@ -347,11 +350,16 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
 }
 
 void BrowserView::askPageToLeave(std::function<void()> leave) {
-  if (!leaveCheck_) {
+  // The drop target lets go of the view before the view goes, as when a page closes itself.
+  auto letGo = [this, leave = std::move(leave)] {
+    dropTarget_.reset();
     leave();
+  };
+  if (!leaveCheck_) {
+    letGo();
     return;
   }
-  leaveCheck_->ask(std::move(leave));
+  leaveCheck_->ask(std::move(letGo));
 }
 
 void BrowserView::onClose(WebKitWebView* webView, gpointer self) {

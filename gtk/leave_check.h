@@ -34,6 +34,10 @@ class LeaveCheck {
   WebKitWebView* view_;
   std::function<void()> leave_;
   guint deadline_ = 0;
+  // A view without a page process answers from within the engine's call that asks; the view
+  // is then left once that call has returned, never inside it.
+  bool asking_ = false;
+  bool letGoWhileAsking_ = false;
 };
 
 }  // namespace marovel

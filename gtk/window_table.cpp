@@ -76,14 +76,10 @@ void WindowTable::close(const std::string& label) {
     it->second.window->destroy();
     return;
   }
-  it->second.view->askPageToLeave([table = std::weak_ptr<WindowTable*>(self_), label] {
-    // Called from inside the engine's "close", which a view without a page process emits from
-    // within the very call that asked: the window, and the view with it, go on the next turn.
-    runOnUiThread([table, label] {
-      auto alive = table.lock();
-      if (!alive) return;
-      if (MainWindow* closing = (*alive)->window(label)) closing->destroy();
-    });
+  it->second.view->askPageToLeave([this, label] {
+    // Called from inside the view's own signals: the window goes and takes the view along, and
+    // the view object is freed once its handlers have returned.
+    if (MainWindow* closing = window(label)) closing->destroy();
   });
 }
 
