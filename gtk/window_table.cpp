@@ -76,10 +76,12 @@ void WindowTable::close(const std::string& label) {
     it->second.window->destroy();
     return;
   }
-  it->second.view->askPageToLeave([this, label] {
-    // Called from inside the view's own signals: the window goes and takes the view along, and
-    // the view object is freed once its handlers have returned.
-    if (MainWindow* closing = window(label)) closing->destroy();
+  it->second.view->askPageToLeave([table = std::weak_ptr<WindowTable*>(self_), label] {
+    // Called from inside the view's own signals. The view is released first and its window
+    // then, as every other close does, once those signals have returned.
+    runOnUiThread([table, label] {
+      if (auto alive = table.lock()) (*alive)->destroy(label);
+    });
   });
 }
 
