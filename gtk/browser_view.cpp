@@ -350,16 +350,11 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
 }
 
 void BrowserView::askPageToLeave(std::function<void()> leave) {
-  // The drop target lets go of the view before the view goes, as when a page closes itself.
-  auto letGo = [this, leave = std::move(leave)] {
-    dropTarget_.reset();
-    leave();
-  };
   if (!leaveCheck_) {
-    letGo();
+    leave();
     return;
   }
-  leaveCheck_->ask(std::move(letGo));
+  leaveCheck_->ask(std::move(leave));
 }
 
 void BrowserView::onClose(WebKitWebView* webView, gpointer self) {

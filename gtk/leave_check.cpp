@@ -28,22 +28,12 @@ void LeaveCheck::ask(std::function<void()> leave) {
   }
   leave_ = std::move(leave);
   stopWaiting();
-  asking_ = true;
-  webkit_web_view_try_close(view_);
-  asking_ = false;
-  if (std::exchange(letGoWhileAsking_, false)) {
-    if (leave_) std::exchange(leave_, {})();
-    return;
-  }
   deadline_ = g_timeout_add(kAnswerWaitMs, onSilence, this);
+  webkit_web_view_try_close(view_);
 }
 
 bool LeaveCheck::answered() {
   if (!leave_) return false;
-  if (asking_) {
-    letGoWhileAsking_ = true;
-    return true;
-  }
   stopWaiting();
   std::exchange(leave_, {})();
   return true;

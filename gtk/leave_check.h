@@ -17,9 +17,10 @@ class LeaveCheck {
   LeaveCheck(const LeaveCheck&) = delete;
   LeaveCheck& operator=(const LeaveCheck&) = delete;
 
-  // Asks the page; `leave` runs once it lets go. A page whose process does not answer, or whose
-  // handlers neither finish nor ask the user in time, is left all the same: a hung page must not
-  // keep the window open.
+  // Asks the page; `leave` runs once it lets go, possibly from within this call (a view without
+  // a page process answers at once), so it must not release the view itself there and then. A page
+  // whose process does not answer, or whose handlers neither finish nor ask the user in time, is
+  // left all the same: a hung page must not keep the window open.
   void ask(std::function<void()> leave);
   // For the view's "close": true when that answers a check, whose `leave` has then run.
   bool answered();
@@ -34,10 +35,6 @@ class LeaveCheck {
   WebKitWebView* view_;
   std::function<void()> leave_;
   guint deadline_ = 0;
-  // A view without a page process answers from within the engine's call that asks; the view
-  // is then left once that call has returned, never inside it.
-  bool asking_ = false;
-  bool letGoWhileAsking_ = false;
 };
 
 }  // namespace marovel

@@ -33,12 +33,7 @@ Result<void> WindowTable::replaceView(WindowPlan plan) {
   const std::string label = plan.window.label;
   auto it = entries_.find(label);
   if (it == entries_.end()) return Error{"no window is labelled `" + label + "`"};
-  if (it->second.view) {
-    released_.push_back(Entry{{}, nullptr, std::move(it->second.view)});
-    runOnUiThread([table = std::weak_ptr<WindowTable*>(self_)] {
-      if (auto alive = table.lock()) (*alive)->released_.clear();
-    });
-  }
+  if (it->second.view) releaseLater(Entry{{}, nullptr, std::move(it->second.view)});
   auto reporter = [this, label](const WindowEvent& event) { report(label, event); };
   auto view = BrowserView::create(*it->second.window, std::move(plan), reporter);
   if (!view) return view.error();
@@ -53,13 +48,17 @@ void WindowTable::report(const std::string& label, const WindowEvent& event) {
   WindowEventSink events = it->second.events;
   if (std::holds_alternative<window_events::Destroyed>(event)) {
     // The window is still inside its own destroy handler: free it once that returns.
-    released_.push_back(std::move(it->second));
+    releaseLater(std::move(it->second));
     entries_.erase(it);
-    runOnUiThread([table = std::weak_ptr<WindowTable*>(self_)] {
-      if (auto alive = table.lock()) (*alive)->released_.clear();
-    });
   }
   if (events) events(label, event);
+}
+
+void WindowTable::releaseLater(Entry entry) {
+  released_.push_back(std::move(entry));
+  runOnUiThread([table = std::weak_ptr<WindowTable*>(self_)] {
+    if (auto alive = table.lock()) (*alive)->released_.clear();
+  });
 }
 
 void WindowTable::destroy(const std::string& label) {

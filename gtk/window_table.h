@@ -68,6 +68,8 @@ class WindowTable {
   };
 
   void report(const std::string& label, const WindowEvent& event);
+  // Keeps `entry` until the loop's next turn: its objects may be inside their own handlers.
+  void releaseLater(Entry entry);
 
   EventTap tap_;
   std::map<std::string, Entry> entries_;
