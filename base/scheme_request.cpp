@@ -1,13 +1,20 @@
 #include "base/scheme_request.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "base/ascii_case.h"
 
 namespace marovel {
 
 SchemeBody::SchemeBody(std::string bytes)
-    : source_([bytes = std::move(bytes)](std::size_t limit) -> Result<std::string> {
-        if (bytes.size() > limit) return bodyTooLargeError(limit);
-        return bytes;
+    : source_([bytes = std::move(bytes), taken = std::size_t{0}](
+                  std::string& into, std::size_t upTo) mutable -> Result<void> {
+        if (into.size() >= upTo) return success();
+        const std::size_t count = std::min(upTo - into.size(), bytes.size() - taken);
+        into.append(bytes, taken, count);
+        taken += count;
+        return success();
       }) {}
 
 SchemeBody::SchemeBody(const char* bytes) : SchemeBody(std::string(bytes)) {}
@@ -19,8 +26,16 @@ SchemeBody SchemeBody::fromSource(Source source) {
 }
 
 Result<std::string> SchemeBody::read(std::size_t limit) const {
-  if (!source_) return std::string();
-  return source_(limit);
+  std::string bytes;
+  const std::size_t upTo = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+  if (auto read = readUpTo(bytes, upTo); !read) return read.error();
+  if (bytes.size() > limit) return bodyTooLargeError(limit);
+  return bytes;
+}
+
+Result<void> SchemeBody::readUpTo(std::string& into, std::size_t upTo) const {
+  if (!source_) return success();
+  return source_(into, upTo);
 }
 
 Error bodyTooLargeError(std::size_t limit) {

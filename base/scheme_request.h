@@ -14,11 +14,13 @@ namespace marovel {
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // A request body, read only when a handler asks for it and never beyond the size it will take:
-// a handler can refuse a request on its headers without the body costing anything.
+// a handler can refuse a request on its headers without the body costing anything. A body is
+// read once, in one or more parts, by one thread at a time; it may be read on any thread.
 class SchemeBody {
  public:
-  // Reads the body, failing once more than `limit` bytes arrive.
-  using Source = std::function<Result<std::string>(std::size_t limit)>;
+  // Appends further bytes of the body to `into` until it holds `upTo` bytes or the body ends;
+  // called again, goes on where it stopped.
+  using Source = std::function<Result<void>(std::string& into, std::size_t upTo)>;
 
   SchemeBody() = default;
   SchemeBody(std::string bytes);  // NOLINT: an in-memory body is a body
@@ -27,6 +29,9 @@ class SchemeBody {
 
   // The whole body, or an error naming the limit when it is longer than `limit` bytes.
   Result<std::string> read(std::size_t limit) const;
+  // Reads on into `into` until it holds `upTo` bytes or the body ends: fewer than `upTo` bytes
+  // afterwards means the whole body is there.
+  Result<void> readUpTo(std::string& into, std::size_t upTo) const;
 
  private:
   Source source_;

@@ -21,7 +21,8 @@ BridgeReceiver::BridgeReceiver(BridgeReceiverParts parts)
       channelSend_(std::move(parts.channelSend)),
       dispatcher_(std::move(parts.originContext), parts.gate, parts.registry),
       keyMismatches_(std::move(parts.errorLine)),
-      budget_(std::move(parts.waitingDeliveries)) {}
+      budget_(std::move(parts.waitingDeliveries)),
+      offUiThread_(std::move(parts.offUiThread)) {}
 
 bool BridgeReceiver::checkKey(const std::string& viewLabel, std::string_view received) const {
   if (invokeKeysMatch(invokeKey_, received)) return true;
@@ -71,19 +72,46 @@ void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeReq
     respond(invokeReply(InvokeFailure{admitted.error().message}));
     return;
   }
-  auto body = readSchemeCallBody(*call, request.body);
-  if (!body) {
-    respond(unreadableRequestReply(body.error().message));
+  auto start = startSchemeCallBody(*call, request.body);
+  if (!start) {
+    respond(unreadableRequestReply(start.error().message));
     return;
   }
-  call->request.body = std::move(body->value);
+  // A body that did not end within its start is read on and decoded (its JSON parsed) by a
+  // worker, so the UI thread stays free for the window meanwhile; the call then waits its turn
+  // among the view's other calls.
+  const bool whole = start->size() < kCallBodyStartBytes;
   call->request.headers = std::move(request.headers);
-  InvokeResponder responder([respond = std::move(respond),
-                             held = budget_.hold(viewLabel, body->bytes)](InvokeResponse response) {
-    respond(invokeReply(std::move(response)));
+  const CallSource source{*windowLabel, viewLabel};
+  const CallOrder::Place place = order_.take(viewLabel);
+  auto finish = [this, source, type = call->bodyType, body = std::move(request.body),
+                 start = std::move(*start), call = std::move(call->request),
+                 respond = std::move(respond)]() mutable {
+    auto read = finishSchemeCallBody(type, body, std::move(start));
+    auto held = read ? budget_.hold(source.viewLabel, read->bytes) : CallBudget::Hold{};
+    return [this, source, read = std::move(read), call = std::move(call), held = std::move(held),
+            respond = std::move(respond)]() mutable {
+      if (!read) {
+        respond(unreadableRequestReply(read.error().message));
+        return;
+      }
+      call.body = std::move(read->value);
+      InvokeResponder responder(
+          [respond = std::move(respond), held = std::move(held)](InvokeResponse response) {
+            respond(invokeReply(std::move(response)));
+          });
+      dispatcher_.dispatch(std::move(call), source, std::move(responder));
+    };
+  };
+  if (whole || !offUiThread_) {
+    order_.ready(viewLabel, place, finish());
+    return;
+  }
+  offUiThread_([this, viewLabel, place, finish = std::move(finish)]() mutable {
+    platform_.postToUiThread([this, viewLabel, place, run = finish()]() mutable {
+      order_.ready(viewLabel, place, std::move(run));
+    });
   });
-  dispatcher_.dispatch(std::move(call->request), CallSource{*windowLabel, viewLabel},
-                       std::move(responder));
 }
 
 void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::string_view text,

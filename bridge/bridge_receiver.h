@@ -12,6 +12,7 @@
 #include "base/shell_platform.h"
 #include "bridge/call_budget.h"
 #include "bridge/call_dispatcher.h"
+#include "bridge/call_order.h"
 #include "bridge/gate/page_origin.h"
 #include "bridge/gate/permission_gate.h"
 #include "bridge/key_mismatch_log.h"
@@ -39,6 +40,8 @@ struct BridgeReceiverParts {
   ErrorLineSink errorLine = writeLineToStandardError;
   // The bytes of event deliveries waiting for a view, counted in its call budget; empty: none.
   std::function<std::size_t(const std::string& viewLabel)> waitingDeliveries;
+  // Runs a task on some thread other than the UI thread; empty: everything runs where it came.
+  std::function<void(std::function<void()> task)> offUiThread;
 };
 
 // The shell's end of the page bridge: takes what pages send by either transport, through the
@@ -47,7 +50,8 @@ struct BridgeReceiverParts {
 // header read or one scan of the posted text, and gets nothing a page could read. Then the
 // view's budget (CallBudget): a view with too much in hand has its call answered at once with
 // the error, before the body is read or parsed; only a channel fetch, which drains what is
-// parked for the page, is let through.
+// parked for the page, is let through. A large scheme call's body is read and decoded off the UI
+// thread, and each view's calls still run in the order they came (CallOrder).
 class BridgeReceiver {
  public:
   explicit BridgeReceiver(BridgeReceiverParts parts);
@@ -81,6 +85,8 @@ class BridgeReceiver {
   CallDispatcher dispatcher_;
   mutable KeyMismatchLog keyMismatches_;
   mutable CallBudget budget_;
+  std::function<void(std::function<void()>)> offUiThread_;
+  mutable CallOrder order_;
 };
 
 }  // namespace marovel

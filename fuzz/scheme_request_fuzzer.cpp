@@ -35,6 +35,7 @@ const BridgeReceiver& receiver() {
       [](const std::string& view) -> std::optional<std::string> { return view; },
       {},
       [](const std::string&) {},
+      {},
       {}});
   return instance;
 }

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "gtk/glib_error.h"
@@ -25,21 +26,37 @@ HeldRequest holdRequest(WebKitURISchemeRequest* request) {
   });
 }
 
-Result<std::string> readBody(WebKitURISchemeRequest* request, std::size_t limit) {
-  g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return std::string();
-  std::string body;
-  char buffer[16384];
-  for (;;) {
+// The engine's body stream, let go on the UI thread like the request it came from; between
+// reads it may be read on any thread, one at a time, as GIO's own asynchronous reads do.
+using HeldStream = std::shared_ptr<GInputStream>;
+
+HeldStream holdStream(GInputStream* stream) {
+  return HeldStream(stream, [](GInputStream* held) {
+    if (g_main_context_is_owner(g_main_context_default())) {
+      g_object_unref(held);
+    } else {
+      runOnUiThread([held] { g_object_unref(held); });
+    }
+  });
+}
+
+// Reads straight into the body's own storage, in parts that grow with it, so a large body is
+// copied out of the stream once rather than once per part.
+Result<void> readInto(GInputStream* stream, std::string& into, std::size_t upTo) {
+  constexpr std::size_t kFirstPart = 64 * 1024;
+  while (into.size() < upTo) {
+    const std::size_t had = into.size();
+    const std::size_t part = std::min(upTo - had, std::max(kFirstPart, had));
+    into.resize(had + part);
     g_autoptr(GError) error = nullptr;
     gsize read = 0;
-    if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &read, nullptr, &error)) {
-      return toError(error, "cannot read the request body");
-    }
-    body.append(buffer, read);
-    if (body.size() > limit) return bodyTooLargeError(limit);
-    if (read < sizeof buffer) return body;
+    const bool ok =
+        g_input_stream_read_all(stream, into.data() + had, part, &read, nullptr, &error);
+    into.resize(had + read);
+    if (!ok) return toError(error, "cannot read the request body");
+    if (read < part) break;  // the body has ended
   }
+  return success();
 }
 
 Result<SchemeRequest> toSchemeRequest(const HeldRequest& request) {
@@ -58,9 +75,15 @@ Result<SchemeRequest> toSchemeRequest(const HeldRequest& request) {
       record.headers.emplace_back(name, value);
     }
   }
-  // The body is read on the UI thread, when and if the handler asks for it.
-  record.body = SchemeBody::fromSource(
-      [request](std::size_t limit) { return readBody(request.get(), limit); });
+  // The body is read when and if the handler asks for it. The stream is taken now, on the UI
+  // thread, where the engine's request may be touched; the request stays held while the stream
+  // is read.
+  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request.get())) {
+    record.body = SchemeBody::fromSource(
+        [request, stream = holdStream(stream)](std::string& into, std::size_t upTo) {
+          return readInto(stream.get(), into, upTo);
+        });
+  }
   return record;
 }
 

@@ -216,17 +216,33 @@ Result<SchemeCall> readSchemeCallHeaders(const SchemeRequest& request) {
 }
 
 Result<SchemeCallBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body) {
+  auto start = startSchemeCallBody(call, body);
+  if (!start) return start.error();
+  return finishSchemeCallBody(call.bodyType, body, std::move(*start));
+}
+
+Result<std::string> startSchemeCallBody(const SchemeCall& call, const SchemeBody& body) {
   if (call.bodyType == CallBodyType::Unsupported) {
     return Error{"content type " + call.contentTypeText + " is not implemented"};
   }
-  auto bytes = body.read(kMaxCallBodyBytes);
-  if (!bytes) return bytes.error();
-  const std::size_t size = bytes->size();
-  if (call.bodyType == CallBodyType::Bytes) {
-    return SchemeCallBody{InvokeBody{RawBytes{std::move(*bytes)}}, size};
+  std::string start;
+  if (auto read = body.readUpTo(start, kCallBodyStartBytes); !read) return read.error();
+  return start;
+}
+
+Result<SchemeCallBody> finishSchemeCallBody(CallBodyType type, const SchemeBody& body,
+                                            std::string start) {
+  std::string bytes = std::move(start);
+  if (bytes.size() >= kCallBodyStartBytes) {
+    static_assert(kCallBodyStartBytes <= kMaxCallBodyBytes);
+    if (auto read = body.readUpTo(bytes, kMaxCallBodyBytes + 1); !read) return read.error();
+    if (bytes.size() > kMaxCallBodyBytes) return bodyTooLargeError(kMaxCallBodyBytes);
   }
-  if (bytes->empty()) return SchemeCallBody{InvokeBody{nlohmann::json::object()}, 0};
-  auto value = parseBoundedJson(*bytes);
+  const std::size_t size = bytes.size();
+  if (type != CallBodyType::Json)
+    return SchemeCallBody{InvokeBody{RawBytes{std::move(bytes)}}, size};
+  if (bytes.empty()) return SchemeCallBody{InvokeBody{nlohmann::json::object()}, 0};
+  auto value = parseBoundedJson(bytes);
   if (!value) return value.error();
   return SchemeCallBody{InvokeBody{std::move(*value)}, size};
 }

@@ -34,8 +34,20 @@ struct SchemeCallBody {
   std::size_t bytes = 0;
 };
 
-// Reads the body of a call whose headers were read, within the call limits.
+// Reads the body of a call whose headers were read, within the call limits: the two halves
+// below, one after the other.
 Result<SchemeCallBody> readSchemeCallBody(const SchemeCall& call, const SchemeBody& body);
+
+// How much of a body startSchemeCallBody reads: a body that ends within it is whole.
+inline constexpr std::size_t kCallBodyStartBytes = std::size_t{256} * 1024;
+
+// The first kCallBodyStartBytes of a call's body, or all of a shorter one; refused before
+// reading when the call's content type is not one the bridge takes.
+Result<std::string> startSchemeCallBody(const SchemeCall& call, const SchemeBody& body);
+// Reads on from `start`, what startSchemeCallBody read, to the whole body within the call
+// limits, and makes of it what the content type says. Any thread the body may be read on.
+Result<SchemeCallBody> finishSchemeCallBody(CallBodyType type, const SchemeBody& body,
+                                            std::string start);
 
 // Replies of the bridge scheme. Each carries the CORS headers that let any page read it.
 SchemeResponse preflightReply();

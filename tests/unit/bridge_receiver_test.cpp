@@ -10,6 +10,7 @@
 #include "bridge/wire/bounded_json.h"
 #include "bridge/wire/call_limits.h"
 #include "bridge/wire/posted_message_reader.h"
+#include "bridge/wire/scheme_request_reader.h"
 #include "tests/support/recording_shell_platform.h"
 
 namespace marovel {
@@ -37,6 +38,15 @@ GrantTable echoGrant() {
   return table;
 }
 
+// A body that notes whether anything read it.
+SchemeBody watchedBody(std::string bytes, bool& read) {
+  return SchemeBody::fromSource(
+      [body = SchemeBody(std::move(bytes)), &read](std::string& into, std::size_t upTo) {
+        read = true;
+        return body.readUpTo(into, upTo);
+      });
+}
+
 class BridgeReceiverTest : public ::testing::Test {
  protected:
   explicit BridgeReceiverTest(GrantTable table = echoGrant()) : gate_(std::move(table)) {
@@ -47,7 +57,7 @@ class BridgeReceiverTest : public ::testing::Test {
     OriginContext origins;
     origins.frontendAddress = *parseAbsoluteUrl(kLocalPage);
     origins.localOriginScheme = "shell";
-    BridgeReceiverParts parts{platform_, registry_, gate_, kKey, origins, {}, {}, {}, {}};
+    BridgeReceiverParts parts{platform_, registry_, gate_, kKey, origins, {}, {}, {}, {}, {}};
     parts.windowOfView = [this](const std::string& view) -> std::optional<std::string> {
       if (!viewAlive_) return std::nullopt;
       return view == "main" ? std::optional<std::string>("main") : std::nullopt;
@@ -180,10 +190,7 @@ TEST_F(BridgeReceiverTest, AWrongKeyLeavesTheSchemeBodyUnread) {
   const BridgeReceiver receiver = makeReceiver();
   bool bodyRead = false;
   SchemeRequest request = schemeCall("plugin%3Aecho%7Cecho_object", "wrong");
-  request.body = SchemeBody::fromSource([&](std::size_t) -> Result<std::string> {
-    bodyRead = true;
-    return std::string(64 * 1024 * 1024, '[');
-  });
+  request.body = watchedBody(std::string(64 * 1024 * 1024, '['), bodyRead);
   auto reply = sendScheme(receiver, std::move(request));
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->failedLoad);
@@ -274,7 +281,7 @@ TEST_F(BridgeReceiverTest, ABusyViewsCallsAreAnsweredAtOnceWithoutReadingTheirBo
   HeldCalls held;
   ASSERT_TRUE(registry_.registerModule(held.module(), {}).ok());
   std::size_t waiting = 0;
-  BridgeReceiverParts parts{platform_, registry_, gate_, kKey, {}, {}, {}, {}, {}};
+  BridgeReceiverParts parts{platform_, registry_, gate_, kKey, {}, {}, {}, {}, {}, {}};
   parts.originContext.frontendAddress = *parseAbsoluteUrl(kLocalPage);
   parts.windowOfView = [](const std::string& view) { return std::optional<std::string>(view); };
   parts.waitingDeliveries = [&waiting](const std::string&) { return waiting; };
@@ -289,10 +296,7 @@ TEST_F(BridgeReceiverTest, ABusyViewsCallsAreAnsweredAtOnceWithoutReadingTheirBo
   const auto bytesCall = [&](bool& bodyRead) -> std::optional<SchemeResponse> {
     SchemeRequest request = schemeCall("plugin%3Aecho%7Chold");
     request.headers[0].second = "application/octet-stream";
-    request.body = SchemeBody::fromSource([&bodyRead](std::size_t) -> Result<std::string> {
-      bodyRead = true;
-      return std::string(kMaxCallBodyBytes, 'b');
-    });
+    request.body = watchedBody(std::string(kMaxCallBodyBytes, 'b'), bodyRead);
     const std::size_t before = replies.size();
     receiver.handleSchemeRequest("main", std::move(request),
                                  [&replies](SchemeResponse r) { replies.push_back(std::move(r)); });
@@ -343,6 +347,59 @@ TEST_F(BridgeReceiverTest, ABusyViewsCallsAreAnsweredAtOnceWithoutReadingTheirBo
   auto taken = sendScheme(receiver, schemeCall("plugin%3Aecho%7Cecho_object"));
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->body, R"({"echo":true})");
+}
+
+TEST_F(BridgeReceiverTest, LargeBodiesAreDecodedOffTheUiThreadAndCallsKeepTheirOrder) {
+  // The module answers each call with the tag its body carries, and keeps the order they ran in.
+  std::vector<std::string> ran;
+  Module tagged = echoModule();
+  tagged.run = [&ran](CommandCall call) {
+    const auto& body = std::get<nlohmann::json>(call.body);
+    ran.push_back(body.value("tag", "?"));
+    call.responder.respond(InvokeSuccessJson{nlohmann::json(ran.back()).dump()});
+  };
+  ASSERT_TRUE(registry_.registerModule(tagged, {}).ok());
+  std::vector<std::function<void()>> worker;
+  BridgeReceiverParts parts{platform_, registry_, gate_, kKey, {}, {}, {}, {}, {}, {}};
+  parts.originContext.frontendAddress = *parseAbsoluteUrl(kLocalPage);
+  parts.windowOfView = [](const std::string& view) { return std::optional<std::string>(view); };
+  parts.offUiThread = [&worker](std::function<void()> task) { worker.push_back(std::move(task)); };
+  const BridgeReceiver receiver(std::move(parts));
+
+  const std::string filler(kCallBodyStartBytes, 'x');
+  std::vector<std::string> replies;
+  const auto send = [&](std::string body) {
+    SchemeRequest request = schemeCall("plugin%3Aecho%7Cecho_object");
+    request.body = std::move(body);
+    receiver.handleSchemeRequest("main", std::move(request), [&replies](SchemeResponse reply) {
+      replies.push_back(std::to_string(reply.status) + " " + reply.body);
+    });
+  };
+  send(nlohmann::json{{"tag", "large"}, {"filler", filler}}.dump());
+  send(R"({"tag":"small"})");
+  send("[" + filler);  // large, and not JSON
+  send(R"({"tag":"last"})");
+  // Only the large bodies went to the worker, and nothing ran ahead of the first of them.
+  ASSERT_EQ(worker.size(), 2u);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(replies.empty());
+
+  // The worker finishes the second large body first; still nothing may overtake the first.
+  worker[1]();
+  platform_.drain();
+  EXPECT_TRUE(ran.empty());
+  worker[0]();
+  platform_.drain();
+  EXPECT_EQ(ran, (std::vector<std::string>{"large", "small", "last"}));
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[0], R"(200 "large")");
+  EXPECT_EQ(replies[1], R"(200 "small")");
+  EXPECT_THAT(replies[2], ::testing::StartsWith("500 "));
+  EXPECT_EQ(replies[3], R"(200 "last")");
+
+  // With nothing in line, a small call runs at once.
+  send(R"({"tag":"alone"})");
+  EXPECT_EQ(replies.back(), R"(200 "alone")");
 }
 
 TEST_F(BridgeReceiverTest, PostedCallsAreAnsweredTheWayTheirFlagsAllow) {
@@ -447,7 +504,7 @@ TEST(BridgeTransports, JudgeTheSamePageAlikeWhetherItsCallsAreFetchedOrPosted) {
     OriginContext origins;
     origins.frontendAddress = *parseAbsoluteUrl(kLocalPage);
     origins.localOriginScheme = "shell";
-    BridgeReceiverParts parts{platform, registry, gate, kKey, origins, {}, {}, {}, {}};
+    BridgeReceiverParts parts{platform, registry, gate, kKey, origins, {}, {}, {}, {}, {}};
     parts.windowOfView = [](const std::string& view) -> std::optional<std::string> { return view; };
     const BridgeReceiver receiver(std::move(parts));
 
@@ -489,7 +546,7 @@ TEST(BridgeTransports, PostedCallsFromADocumentOfAnOpaqueOriginAreIgnored) {
   PermissionGate gate(GrantTable{});
   ModuleRegistry registry;
   testing::RecordingShellPlatform platform;
-  BridgeReceiverParts parts{platform, registry, gate, kKey, OriginContext{}, {}, {}, {}, {}};
+  BridgeReceiverParts parts{platform, registry, gate, kKey, OriginContext{}, {}, {}, {}, {}, {}};
   parts.windowOfView = [](const std::string& view) -> std::optional<std::string> { return view; };
   const BridgeReceiver receiver(std::move(parts));
   const nlohmann::json message = {{"cmd", "plugin:echo|echo_object"},
