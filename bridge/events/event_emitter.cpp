@@ -55,7 +55,7 @@ Result<void> EventEmitter::emit(const std::string& event, const nlohmann::json& 
                                     BatchedRaise{event, payloadJson, std::move(delivery.ids)});
     if (!queued) return queued;
   }
-  handlers_.call(event, filter, *payloadJson);
+  handlers_.call(event, filter, payloadJson);
   return success();
 }
 
@@ -100,7 +100,7 @@ bool EventEmitter::emitHeldBackByWindowListener(const std::string& event,
       }
     }
   }
-  handlers_.call(event, filter, *payloadJson);
+  handlers_.call(event, filter, payloadJson);
   return heldBack;
 }
 

@@ -15,9 +15,9 @@ void ShellEventHandlers::remove(std::uint32_t id) {
 }
 
 void ShellEventHandlers::call(const std::string& event, const EventFilter& filter,
-                              const std::string& payloadJson) {
+                              std::shared_ptr<const std::string> payloadJson) {
   std::unique_lock lock(mutex_);
-  queued_.push_back(Raise{event, filter, payloadJson});
+  queued_.push_back(Raise{event, filter, std::move(payloadJson)});
   if (running_) return;  // the thread running handlers makes these calls when they return
   running_ = true;
   while (!queued_.empty()) {
@@ -35,7 +35,7 @@ std::vector<ShellEventHandlers::Call> ShellEventHandlers::matchingLocked(const R
   std::vector<Call> calls;
   for (const auto& [id, entry] : handlers_) {
     if (entry.event != raise.event || !passes(raise.filter, entry.target)) continue;
-    calls.push_back(Call{entry.handler, ShellEvent{raise.event, id, raise.payloadJson}});
+    calls.push_back(Call{entry.handler, ShellEvent{raise.event, id, *raise.payloadJson}});
   }
   return calls;
 }

@@ -33,8 +33,11 @@ class ShellEventHandlers {
   void add(std::uint32_t id, std::string event, EventTarget target, ShellEventHandler handler);
   void remove(std::uint32_t id);
 
-  // Calls every handler for `event` whose target `filter` lets through, in id order.
-  void call(const std::string& event, const EventFilter& filter, const std::string& payloadJson);
+  // Calls every handler for `event` whose target `filter` lets through, in id order. The
+  // payload is shared, not copied, until a handler is found for it: a raise no handler takes
+  // costs nothing in proportion to its payload.
+  void call(const std::string& event, const EventFilter& filter,
+            std::shared_ptr<const std::string> payloadJson);
 
  private:
   struct Entry {
@@ -45,7 +48,7 @@ class ShellEventHandlers {
   struct Raise {
     std::string event;
     EventFilter filter;
-    std::string payloadJson;
+    std::shared_ptr<const std::string> payloadJson;
   };
   struct Call {
     std::shared_ptr<const ShellEventHandler> handler;

@@ -46,9 +46,9 @@ Result<nlohmann::json> emit(EventEmitter& events, const CommandCall& call) {
   const CommandArguments arguments(call.command, call.body);
   auto event = arguments.required("event", kEventName);
   if (!event) return event.error();
-  auto payload = arguments.optional<nlohmann::json>("payload");
-  if (!payload) return payload.error();
-  auto raised = events.emitToAll(*event, std::move(*payload).value_or(nullptr));
+  const nlohmann::json none;
+  const nlohmann::json* payload = arguments.anyValue("payload");
+  auto raised = events.emitToAll(*event, payload != nullptr ? *payload : none);
   if (!raised) return raised.error();
   return nlohmann::json(nullptr);
 }
@@ -59,9 +59,9 @@ Result<nlohmann::json> emitTo(EventEmitter& events, const CommandCall& call) {
   if (!target) return target.error();
   auto event = arguments.required("event", kEventName);
   if (!event) return event.error();
-  auto payload = arguments.optional<nlohmann::json>("payload");
-  if (!payload) return payload.error();
-  auto raised = events.emitTo(*target, *event, std::move(*payload).value_or(nullptr));
+  const nlohmann::json none;
+  const nlohmann::json* payload = arguments.anyValue("payload");
+  auto raised = events.emitTo(*target, *event, payload != nullptr ? *payload : none);
   if (!raised) return raised.error();
   return nlohmann::json(nullptr);
 }

@@ -86,6 +86,10 @@ class CommandArguments {
     return optional<T>(key, &DefaultArgumentReader<T>::read);
   }
 
+  // Any JSON argument as the page sent it, without a copy: null when absent, null, or when the
+  // body is bytes. For arguments passed on whole, such as an event's payload.
+  const nlohmann::json* anyValue(std::string_view key) const { return optionalValue(key); }
+
   // The body itself when the page sent bytes, for commands that take a byte payload.
   const RawBytes* bytes() const { return std::get_if<RawBytes>(&body_); }
 
