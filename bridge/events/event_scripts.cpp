@@ -1,6 +1,7 @@
 #include "bridge/events/event_scripts.h"
 
 #include "bridge/page_scripts/script_assembly.h"
+#include "bridge/wire/json_text.h"
 
 #include "bridge_scripts.h"
 
@@ -70,6 +71,68 @@ std::string deliveryBatchScript(std::span<const BatchedRaise> raises) {
   }
   script += "})()";
   return script;
+}
+
+namespace {
+
+constexpr std::string_view kPartFunctions =
+    "(function () { const put = window['__internal_unstable_listeners_part_id__']; ";
+
+void appendPut(std::string& script, std::uint64_t serial, std::size_t index,
+               std::string_view piece) {
+  script += "put(";
+  script += std::to_string(serial);
+  script += ", ";
+  script += std::to_string(index);
+  script += ", ";
+  appendJsonString(script, piece);
+  script += ")";
+}
+
+}  // namespace
+
+std::string payloadPartScript(std::uint64_t serial, std::size_t index, std::string_view piece) {
+  std::string script;
+  script.reserve(kPartFunctions.size() + piece.size() + piece.size() / 8 + 48);
+  script += kPartFunctions;
+  script += "put && ";
+  appendPut(script, serial, index, piece);
+  script += "; })()";
+  return script;
+}
+
+std::string partedDeliveryScript(std::uint64_t serial, std::size_t index,
+                                 std::string_view lastPiece, const BatchedRaise& raise) {
+  std::string script;
+  script.reserve(kPartFunctions.size() + lastPiece.size() + lastPiece.size() / 8 +
+                 raise.event.size() + 11 * raise.ids.size() + 256);
+  script += kPartFunctions;
+  script += "const take = window['__internal_unstable_listeners_payload_id__']; ";
+  script += "const fn = window['__internal_unstable_listeners_function_id__']; ";
+  script += "if (!put || !take || !fn) return; ";
+  appendPut(script, serial, index, lastPiece);
+  script += "; const payload = take(";
+  script += std::to_string(serial);
+  script += ", ";
+  script += std::to_string(index + 1);
+  script += "); if (payload === undefined) return; fn({event: '";
+  script += raise.event;
+  script += "', payload: payload}, [";
+  for (std::size_t i = 0; i < raise.ids.size(); ++i) {
+    if (i > 0) script += ',';
+    script += std::to_string(raise.ids[i]);
+  }
+  script += "]); })()";
+  return script;
+}
+
+std::size_t payloadPieceEnd(std::string_view text, std::size_t start, std::size_t maxBytes) {
+  if (text.size() - start <= maxBytes) return text.size();
+  std::size_t end = start + maxBytes;
+  // A UTF-8 character is at most four bytes: stepping back over continuation bytes stops
+  // within three.
+  while (end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
 }
 
 }  // namespace marovel

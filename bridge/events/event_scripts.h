@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,5 +35,18 @@ struct BatchedRaise {
 // that throws stops the rest of its own raise only, as it did when every raise was a script of
 // its own. A batch of one raise is deliveryScript's form exactly.
 std::string deliveryBatchScript(std::span<const BatchedRaise> raises);
+
+// A raise too large for one script goes in parts: each part a piece of the payload's JSON text,
+// cut where a UTF-8 character starts, numbered from 0, and the last part delivers the raise.
+// `serial` tells one parted raise from another, so a document that did not get every piece of
+// a raise delivers none of it. Runs in order: payloadPartScript for every piece but the last,
+// then partedDeliveryScript with the last.
+std::string payloadPartScript(std::uint64_t serial, std::size_t index, std::string_view piece);
+std::string partedDeliveryScript(std::uint64_t serial, std::size_t index,
+                                 std::string_view lastPiece, const BatchedRaise& raise);
+
+// Where the piece of `text` that starts at `start` ends, for pieces of at most `maxBytes`
+// bytes (at least 4): at the end of the text or where a UTF-8 character starts.
+std::size_t payloadPieceEnd(std::string_view text, std::size_t start, std::size_t maxBytes);
 
 }  // namespace marovel

@@ -15,8 +15,8 @@
 namespace marovel {
 
 // A turn of the loop hands a view at most this much of its waiting raises in one script; a
-// single raise larger than this goes alone, one per turn, so a storm of large payloads never
-// holds the UI thread for more than one of them at a time.
+// single raise larger than this goes in pieces of this size, one per turn, so no payload holds
+// the UI thread (or the page) for longer than this much of it takes.
 inline constexpr std::size_t kMaxDeliveryBytesPerTurn = std::size_t{1} * 1024 * 1024;
 
 // How much may wait to be delivered to one view. A raise that finds this much waiting is
@@ -54,6 +54,7 @@ class ViewDeliveries {
   std::size_t queuedBytes(const std::string& viewLabel) const;
 
  private:
+  struct Turn;
   struct State;
   std::shared_ptr<State> state_;
 };

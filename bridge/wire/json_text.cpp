@@ -1,7 +1,5 @@
 #include "bridge/wire/json_text.h"
 
-#include <string_view>
-
 #include "base/utf8.h"
 
 namespace marovel {
@@ -40,8 +38,10 @@ void appendEscaped(std::string& out, char c) {
   }
 }
 
+}  // namespace
+
 // Copies the text between escapes in one piece: a message has few or none.
-void appendQuoted(std::string& out, std::string_view text) {
+void appendJsonString(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out.push_back('"');
   std::size_t plainStart = 0;
@@ -55,8 +55,6 @@ void appendQuoted(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-}  // namespace
-
 std::string jsonText(const nlohmann::json& value) {
   // Most answers are one message. Quoting it here skips the library serializer's set-up, which
   // costs more than the text itself; the result is the same, byte for byte.
@@ -64,7 +62,7 @@ std::string jsonText(const nlohmann::json& value) {
     const auto& text = value.get_ref<const std::string&>();
     if (isUtf8(text)) {
       std::string quoted;
-      appendQuoted(quoted, text);
+      appendJsonString(quoted, text);
       return quoted;
     }
   }

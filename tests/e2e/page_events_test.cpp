@@ -10,6 +10,8 @@
 
 #include "bridge/events/event_emitter.h"
 #include "bridge/events/event_scripts.h"
+#include "bridge/events/view_deliveries.h"
+#include "bridge/wire/json_text.h"
 #include "tests/support/bridge_page.h"
 #include "tests/support/deadline.h"
 
@@ -241,6 +243,49 @@ TEST_F(PageEventsTest, RaisesOfOneTurnArriveTogetherAndAThrowingListenerSpoilsOn
   }
   EXPECT_EQ(order, (std::vector<std::string>{"thrower 1", "thrower 2", "after 2", "thrower 3",
                                              "after 3"}));
+}
+
+// A payload larger than a turn reaches the page in pieces and its listeners whole, in its place
+// among the raises around it; pieces that do not follow on, as a new document can get from a
+// raise the old one began, deliver nothing.
+TEST_F(PageEventsTest, ALargePayloadArrivesWholeInItsPlaceAndStrayPiecesDeliverNothing) {
+  ASSERT_TRUE(listen("deal", "deal", kAny).ok());
+  std::string text;
+  while (text.size() < kMaxDeliveryBytesPerTurn * 5 / 2)
+    text += "Tonnage \"\u00e9\u20ac\U0001F6A2\\\n";
+  const json large = {{"text", text}, {"rows", json::array({1, 2.5, nullptr, true})}};
+  page_.evaluatedScripts.clear();
+  ASSERT_TRUE(events().emitToAll("deal", 1).ok());
+  ASSERT_TRUE(events().emitToAll("deal", large).ok());
+  ASSERT_TRUE(events().emitToAll("deal", 3).ok());
+  const std::string largeJson = jsonText(large);
+  std::size_t pieces = 0;
+  for (std::size_t at = 0; at < largeJson.size(); ++pieces) {
+    at = payloadPieceEnd(largeJson, at, kMaxDeliveryBytesPerTurn);
+  }
+  ASSERT_GE(pieces, 3u);
+  ASSERT_TRUE(
+      page_.waitFor([&] { return page_.evaluatedScripts.size() >= pieces + 2; }, "the pieces"));
+  EXPECT_EQ(page_.evaluatedScripts.size(), pieces + 2) << "a script each, and one per raise around";
+  const json heard = received();
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[0]["payload"], 1);
+  EXPECT_TRUE(heard[1]["payload"] == large) << "the large payload arrives as it was raised";
+  EXPECT_EQ(heard[2]["payload"], 3);
+
+  auto stray = page_.run(R"(
+    const put = window['__internal_unstable_listeners_part_id__'];
+    const take = window['__internal_unstable_listeners_payload_id__'];
+    put(70, 1, '"late');            // its first piece went to another document
+    const missingStart = take(70, 2);
+    put(71, 0, '"a');
+    put(72, 1, 'b"');                // another raise's piece
+    const mixed = take(71, 2);
+    put(73, 0, '"c');
+    put(73, 1, 'd"');
+    return [missingStart === undefined, mixed === undefined, take(73, 2)];)");
+  ASSERT_TRUE(stray.ok()) << stray.error().message;
+  EXPECT_EQ(*stray, json::array({true, true, "cd"}));
 }
 
 TEST_F(PageEventsTest, EmitFromAPageReachesAShellHandlerAndThePagesOwnListenersEachWithItsOwnId) {

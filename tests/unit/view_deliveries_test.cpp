@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/events/event_emitter.h"
+#include "bridge/events/event_scripts.h"
 
 namespace marovel {
 namespace {
@@ -82,6 +83,45 @@ TEST(ViewDeliveries, LargeRaisesAreHandedOverOnePerTurn) {
   const std::vector<BatchedRaise> last = {raise("c", large, {}), raise("d", "1", {}),
                                           raise("e", "2", {})};
   EXPECT_EQ(loop.handed[2].second, deliveryBatchScript(last));
+}
+
+// A raise larger than a turn goes in pieces of its payload's JSON text, one a turn, each cut
+// where a character starts, and what was raised after it waits for its last piece.
+TEST(ViewDeliveries, ARaiseLargerThanATurnGoesInPiecesAheadOfWhatFollows) {
+  FakeLoop loop;
+  ViewDeliveries deliveries(loop.route());
+  // Three bytes, then two-byte characters among others: a cut a turn's size in falls inside one.
+  std::string text = "\"ab";
+  while (text.size() < kMaxDeliveryBytesPerTurn * 5 / 2) text += "\u00e9\u00e9\"\\";
+  text += '"';
+  const BatchedRaise large = raise("large", text, {1});
+  ASSERT_TRUE(deliveries.queue("main", large).ok());
+  ASSERT_TRUE(deliveries.queue("main", raise("after", "2", {1})).ok());
+
+  while (loop.turn() > 0) {
+  }
+  ASSERT_EQ(loop.handed.size(), 4u) << "three pieces, then the raise after";
+  const std::size_t firstEnd = payloadPieceEnd(text, 0, kMaxDeliveryBytesPerTurn);
+  const std::size_t secondEnd = payloadPieceEnd(text, firstEnd, kMaxDeliveryBytesPerTurn);
+  EXPECT_EQ(firstEnd, kMaxDeliveryBytesPerTurn - 1) << "not inside a character";
+  EXPECT_EQ(loop.handed[0].second, payloadPartScript(1, 0, text.substr(0, firstEnd)));
+  EXPECT_EQ(loop.handed[1].second,
+            payloadPartScript(1, 1, text.substr(firstEnd, secondEnd - firstEnd)));
+  EXPECT_EQ(loop.handed[2].second, partedDeliveryScript(1, 2, text.substr(secondEnd), large));
+  EXPECT_EQ(loop.handed[3].second, deliveryScript("after", "2", {1}));
+  EXPECT_EQ(deliveries.queuedBytes("main"), 0u);
+
+  // Flushed halfway, the rest of the pieces go at once, in order, under the next serial.
+  loop.handed.clear();
+  ASSERT_TRUE(deliveries.queue("main", large).ok());
+  ASSERT_TRUE(deliveries.queue("main", raise("after", "3", {1})).ok());
+  loop.turn();
+  deliveries.flushNow("main");
+  ASSERT_EQ(loop.handed.size(), 4u);
+  EXPECT_EQ(loop.handed[1].second,
+            payloadPartScript(2, 1, text.substr(firstEnd, secondEnd - firstEnd)));
+  EXPECT_EQ(loop.handed[2].second, partedDeliveryScript(2, 2, text.substr(secondEnd), large));
+  EXPECT_EQ(loop.handed[3].second, deliveryScript("after", "3", {1}));
 }
 
 TEST(ViewDeliveries, AViewWithTooMuchWaitingRefusesRaisesUntilItTakesThem) {
