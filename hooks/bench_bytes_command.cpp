@@ -1,5 +1,6 @@
 #include "hooks/bench_bytes_command.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -19,11 +20,13 @@ Result<BenchBytesRequest> readBenchBytesRequest(const InvokeBody& body) {
   return BenchBytesRequest{*size, *channelId};
 }
 
-Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue> queue) {
+Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue> queue,
+                       std::function<void(std::function<void()>)> offUiThread) {
   Module module;
   module.name = std::string(kBenchModuleName);
   module.commands = {"bytes"};
-  module.run = [&platform, queue = std::move(queue)](CommandCall call) {
+  module.run = [&platform, queue = std::move(queue),
+                offUiThread = std::move(offUiThread)](CommandCall call) {
     auto request = readBenchBytesRequest(call.body);
     if (!request) {
       call.responder.fail(request.error().message);
@@ -37,16 +40,28 @@ Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue
       call.responder.fail(room.error().message);
       return;
     }
-    channel.send(RawBytes{std::string(request->size, 'b')}, std::move(*room));
-    call.responder.respond(InvokeSuccessJson{"null"});
+    auto make = [channel, size = request->size, responder = call.responder,
+                 room = std::make_shared<ChannelRoom>(std::move(*room))] {
+      channel.send(RawBytes{std::string(size, 'b')}, std::move(*room));
+      responder.respond(InvokeSuccessJson{"null"});
+    };
+    if (offUiThread) {
+      offUiThread(std::move(make));
+    } else {
+      make();
+    }
   };
   return module;
 }
 
 Result<void> registerBenchModule(Application& app, ShellPlatform& platform,
                                  ShellServices& services) {
-  return app.modules().registerModule(makeBenchModule(platform, services.channels),
-                                      app.settings().moduleSettings);
+  return app.modules().registerModule(
+      makeBenchModule(platform, services.channels,
+                      [&workers = app.workers()](std::function<void()> task) {
+                        workers.submit(std::move(task));
+                      }),
+      app.settings().moduleSettings);
 }
 
 }  // namespace marovel

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -33,8 +34,10 @@ struct BenchBytesRequest {
 Result<BenchBytesRequest> readBenchBytesRequest(const InvokeBody& body);
 
 // The module; its bytes travel on the page's channel through `queue`, into the view the call
-// came from. The platform must outlive the module.
-Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue> queue);
+// came from. The block is made and sent by `offUiThread`, as a command making a large result
+// does its work; empty, on the thread of the call. The platform must outlive the module.
+Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue> queue,
+                       std::function<void(std::function<void()>)> offUiThread = {});
 
 // Registers the module over the shell's channel data queue.
 Result<void> registerBenchModule(Application& app, ShellPlatform& platform,

@@ -25,7 +25,7 @@ using ChannelBody = std::variant<ChannelJson, RawBytes>;
 // How much may wait unfetched for one view: a page that never fetches what it is sent cannot
 // grow the shell past this. Far above what a page that fetches keeps waiting at once.
 inline constexpr std::size_t kMaxParkedBodiesPerView = 1024;
-inline constexpr std::size_t kMaxParkedBytesPerView = std::size_t{256} * 1024 * 1024;
+inline constexpr std::size_t kMaxParkedBytesPerView = std::size_t{128} * 1024 * 1024;
 
 class ChannelDataQueue;
 

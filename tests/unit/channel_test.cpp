@@ -139,7 +139,7 @@ TEST(ChannelDataQueue, AViewThatNeverFetchesIsBounded) {
   auto refused = queue.store("main", RawBytes{"x"});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message,
-            "the channel data of view `main` is full: at most 1024 messages or 268435456 bytes "
+            "the channel data of view `main` is full: at most 1024 messages or 134217728 bytes "
             "may wait to be fetched");
   // Other views are not held back by it, and fetching makes room again.
   EXPECT_TRUE(queue.store("other", RawBytes{"x"}).ok());
