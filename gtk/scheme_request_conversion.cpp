@@ -40,10 +40,10 @@ HeldStream holdStream(GInputStream* stream) {
   });
 }
 
-// Reads straight into the body's own storage, in parts that grow with it, so a large body is
-// copied out of the stream once rather than once per part.
+// Reads straight into the body's own storage, in parts that grow with it: a large body is copied
+// out of the stream about once, and a small one costs no more room than it takes.
 Result<void> readInto(GInputStream* stream, std::string& into, std::size_t upTo) {
-  constexpr std::size_t kFirstPart = 64 * 1024;
+  constexpr std::size_t kFirstPart = 4 * 1024;
   while (into.size() < upTo) {
     const std::size_t had = into.size();
     const std::size_t part = std::min(upTo - had, std::max(kFirstPart, had));
