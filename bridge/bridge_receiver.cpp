@@ -137,12 +137,36 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
     return;
   }
   auto held = budget_.hold(viewLabel, text.size());
-  auto call = readPostedMessage(text, pageOrigin->text);
+  // As with a scheme call: a long message is parsed by a worker, and the call waits its turn.
+  const CallOrder::Place place = order_.take(viewLabel);
+  auto read = [this, viewLabel, window = *windowLabel, origin = std::move(*pageOrigin),
+               text = std::string(text), held = std::move(held)]() mutable {
+    auto call = readPostedMessage(text, origin.text);
+    return [this, viewLabel, window = std::move(window), origin = std::move(origin),
+            call = std::move(call), held = std::move(held)]() mutable {
+      runPostedCall(CallSource{window, viewLabel}, std::move(origin), std::move(call),
+                    std::move(held));
+    };
+  };
+  if (text.size() < kCallBodyStartBytes || !offUiThread_) {
+    order_.ready(viewLabel, place, read());
+    return;
+  }
+  offUiThread_([this, viewLabel, place, read = std::move(read)]() mutable {
+    platform_.postToUiThread([this, viewLabel, place, run = read()]() mutable {
+      order_.ready(viewLabel, place, std::move(run));
+    });
+  });
+}
+
+void BridgeReceiver::runPostedCall(const CallSource& source, Url pageOrigin,
+                                   Result<PostedCall> call, CallBudget::Hold held) const {
+  const std::string& viewLabel = source.viewLabel;
   if (!call) {
     platform_.evaluateScript(viewLabel, consoleErrorScript(call.error().message));
     return;
   }
-  call->request.pageAddress = std::move(*pageOrigin);
+  call->request.pageAddress = std::move(pageOrigin);
   const PostedCallAnswer answer{
       call->request.callbackId, call->request.errorId,
       !call->customProtocolIpcBlocked && call->request.cmd != kChannelFetchCommand};
@@ -161,8 +185,7 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
         },
         sendThroughChannel);
   });
-  dispatcher_.dispatch(std::move(call->request), CallSource{*windowLabel, viewLabel},
-                       std::move(responder));
+  dispatcher_.dispatch(std::move(call->request), source, std::move(responder));
 }
 
 void BridgeReceiver::refusePostedCall(const std::string& viewLabel,

@@ -10,6 +10,7 @@
 #include "base/error_line.h"
 #include "base/scheme_request.h"
 #include "base/shell_platform.h"
+#include "base/url.h"
 #include "bridge/call_budget.h"
 #include "bridge/call_dispatcher.h"
 #include "bridge/call_order.h"
@@ -18,6 +19,7 @@
 #include "bridge/key_mismatch_log.h"
 #include "bridge/modules/module_registry.h"
 #include "bridge/wire/invoke_types.h"
+#include "bridge/wire/posted_message_reader.h"
 
 namespace marovel {
 
@@ -50,8 +52,8 @@ struct BridgeReceiverParts {
 // header read or one scan of the posted text, and gets nothing a page could read. Then the
 // view's budget (CallBudget): a view with too much in hand has its call answered at once with
 // the error, before the body is read or parsed; only a channel fetch, which drains what is
-// parked for the page, is let through. A large scheme call's body is read and decoded off the UI
-// thread, and each view's calls still run in the order they came (CallOrder).
+// parked for the page, is let through. A large call's body is read and parsed off the UI thread,
+// and each view's calls, by either transport, still run in the order they came (CallOrder).
 class BridgeReceiver {
  public:
   explicit BridgeReceiver(BridgeReceiverParts parts);
@@ -73,6 +75,9 @@ class BridgeReceiver {
  private:
   // Whether `received` is the process's key; a wrong one is logged once per document.
   bool checkKey(const std::string& viewLabel, std::string_view received) const;
+  // Runs a posted call once read, in its turn among the view's calls.
+  void runPostedCall(const CallSource& source, Url pageOrigin, Result<PostedCall> call,
+                     CallBudget::Hold held) const;
   // Answers a posted call the budget refused, by its error callback when the scan found one and
   // in the page console otherwise.
   void refusePostedCall(const std::string& viewLabel, std::optional<std::uint64_t> errorId,

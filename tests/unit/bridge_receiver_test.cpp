@@ -375,22 +375,30 @@ TEST_F(BridgeReceiverTest, LargeBodiesAreDecodedOffTheUiThreadAndCallsKeepTheirO
       replies.push_back(std::to_string(reply.status) + " " + reply.body);
     });
   };
+  const auto post = [&](const nlohmann::json& payload) {
+    nlohmann::json message = nlohmann::json::parse(postedCall("plugin:echo|echo_object", false));
+    message["payload"] = payload;
+    receiver.handlePostedMessage("main", message.dump(), kLocalPage);
+  };
   send(nlohmann::json{{"tag", "large"}, {"filler", filler}}.dump());
   send(R"({"tag":"small"})");
   send("[" + filler);  // large, and not JSON
+  post({{"tag", "posted"}});
+  post({{"tag", "posted large"}, {"filler", filler}});
   send(R"({"tag":"last"})");
   // Only the large bodies went to the worker, and nothing ran ahead of the first of them.
-  ASSERT_EQ(worker.size(), 2u);
+  ASSERT_EQ(worker.size(), 3u);
   EXPECT_TRUE(ran.empty());
   EXPECT_TRUE(replies.empty());
 
-  // The worker finishes the second large body first; still nothing may overtake the first.
+  // The worker finishes the later large bodies first; still nothing may overtake the first.
+  worker[2]();
   worker[1]();
   platform_.drain();
   EXPECT_TRUE(ran.empty());
   worker[0]();
   platform_.drain();
-  EXPECT_EQ(ran, (std::vector<std::string>{"large", "small", "last"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"large", "small", "posted", "posted large", "last"}));
   ASSERT_EQ(replies.size(), 4u);
   EXPECT_EQ(replies[0], R"(200 "large")");
   EXPECT_EQ(replies[1], R"(200 "small")");
