@@ -53,6 +53,10 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, Win
                                                             options.permissionFile);
   gtk_box_pack_start(GTK_BOX(view->content_), view->permissions_->widget(), FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(view->content_), view->permissions_->widget(), 0);
+  if (view->recovery_) {
+    gtk_box_pack_start(GTK_BOX(view->content_), view->recovery_->noticeWidget(), FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(view->content_), view->recovery_->noticeWidget(), 0);
+  }
   view->notifier_ = std::make_unique<DesktopNotifier>(
       view->view_, options.applicationName, options.applicationId, view->plan_.defaultIcon);
   if (options.browserAcceleratorKeys) view->listenForBrowserKeys();

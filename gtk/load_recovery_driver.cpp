@@ -9,13 +9,16 @@ namespace marovel {
 
 LoadRecoveryDriver::LoadRecoveryDriver(WebKitWebView* view, GtkWindow* window,
                                        std::shared_ptr<LoadRecovery> recovery)
-    : view_(view), recovery_(std::move(recovery)) {
+    : view_(view),
+      recovery_(std::move(recovery)),
+      notices_([this](NoticeAction action) { act(action); }) {
   g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
   connect(view_, "load-changed", G_CALLBACK(onLoadChanged));
   connect(view_, "load-failed", G_CALLBACK(onLoadFailed));
   connect(view_, "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors));
   connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated));
   connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy));
+  connect(view_, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveness));
   connect(window, "focus-in-event", G_CALLBACK(onFocusIn));
   connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(onNetworkChanged));
 }
@@ -34,6 +37,7 @@ void LoadRecoveryDriver::connect(gpointer instance, const char* signal, GCallbac
 }
 
 void LoadRecoveryDriver::follow(const RecoveryStep& step) {
+  showNotice(step.notice);
   if (wakeSource_ != 0) {
     g_source_remove(wakeSource_);
     wakeSource_ = 0;
@@ -54,6 +58,27 @@ void LoadRecoveryDriver::follow(const RecoveryStep& step) {
   // Loads wait until the engine's handlers have returned: one started inside the handler of a
   // form's submission is taken for that submission, which the screen's form rules refuse.
   if (loadSource_ == 0) loadSource_ = g_idle_add(onLoadDue, this);
+}
+
+void LoadRecoveryDriver::showNotice(NoticeChange change) {
+  switch (change) {
+    case NoticeChange::Keep:
+      return;
+    case NoticeChange::ShowNotResponding:
+      return notices_.show(pageNotice(NoticeKind::NotResponding));
+    case NoticeChange::ShowReloadedAfterEnd:
+      return notices_.show(pageNotice(NoticeKind::ReloadedAfterEnd));
+    case NoticeChange::Clear:
+      return notices_.hide();
+  }
+}
+
+void LoadRecoveryDriver::act(NoticeAction action) {
+  if (action != NoticeAction::Reload || view_ == nullptr) return;  // waiting needs nothing
+  // A page stuck in its script takes no reload: its process goes first, and the page comes
+  // back in a new one.
+  webkit_web_view_terminate_web_process(view_);
+  follow(recovery_->reloadAsked());
 }
 
 void LoadRecoveryDriver::loadPending() {
@@ -125,6 +150,13 @@ gboolean LoadRecoveryDriver::onFocusIn(GtkWidget*, GdkEvent*, gpointer self) {
     driver->follow(driver->recovery_->windowFocusedAfterSleep());
   }
   return FALSE;
+}
+
+void LoadRecoveryDriver::onResponsiveness(GObject* view, GParamSpec*, gpointer self) {
+  auto* driver = static_cast<LoadRecoveryDriver*>(self);
+  const bool responsive =
+      webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view)) != FALSE;
+  driver->follow(driver->recovery_->responsivenessChanged(responsive));
 }
 
 gboolean LoadRecoveryDriver::onWake(gpointer self) {

@@ -104,18 +104,50 @@ RecoveryStep LoadRecovery::webProcessEnded(WebProcessEnd how) {
   attemptInFlight_ = false;
   pageCommitted_ = false;
   const std::string what = std::string("The page's process ") + processEndText(how);
+  RecoveryStep step;
   if (!parts_.crashes.recordEnd(parts_.now())) {
     log(what + " again; no longer reloading " + oneLine(address_));
     nextAttempt_.reset();
-    return showScreen(endedWebProcessScreen(address_, how));
-  }
-  if (screen_) {
+    step = showScreen(endedWebProcessScreen(address_, how));
+  } else if (screen_) {
     // It was the screen's process: the screen comes back as it was, retries and all.
     log(what + " while the failed-load screen was shown");
     FailedLoadScreen same = *screen_;
-    return showScreen(std::move(same));
+    step = showScreen(std::move(same));
+  } else {
+    step = load(what + "; loading " + oneLine(address_) + " again");
+    // Whatever was typed into the page went with its process.
+    step.notice = NoticeChange::ShowReloadedAfterEnd;
+    return step;
   }
-  return load(what + "; loading " + oneLine(address_) + " again");
+  step.notice = NoticeChange::Clear;  // the screen says what happened
+  return step;
+}
+
+RecoveryStep LoadRecovery::responsivenessChanged(bool responsive) {
+  RecoveryStep step = pending();
+  if (responsive) {
+    step.notice = NoticeChange::Clear;
+    return step;
+  }
+  log("The page is not responding: " + oneLine(address_));
+  step.notice = NoticeChange::ShowNotResponding;
+  return step;
+}
+
+RecoveryStep LoadRecovery::reloadAsked() {
+  screenOnView_ = false;
+  attemptInFlight_ = false;
+  pageCommitted_ = false;
+  RecoveryStep step;
+  if (screen_) {
+    FailedLoadScreen same = *screen_;
+    step = showScreen(std::move(same));
+  } else {
+    step = load("The page was not responding; loading " + oneLine(address_) + " again");
+  }
+  step.notice = NoticeChange::Clear;
+  return step;
 }
 
 RecoveryStep LoadRecovery::networkChanged(bool available) {

@@ -10,6 +10,7 @@
 #include "window/crash_loop_guard.h"
 #include "window/failed_load_screen.h"
 #include "window/load_failure.h"
+#include "window/page_notice.h"
 #include "window/retry_backoff.h"
 
 namespace marovel {
@@ -23,6 +24,8 @@ struct RecoveryStep {
   // When the view calls wake() next, counted from now. None: no wake-up is wanted, and any the
   // view still holds is dropped.
   std::optional<std::chrono::milliseconds> wakeIn;
+  // What the strip above the page shows from now on.
+  NoticeChange notice = NoticeChange::Keep;
 
   bool operator==(const RecoveryStep&) const = default;
 };
@@ -63,7 +66,13 @@ class LoadRecovery {
   // The engine finished loading `address` in the top frame, whether or not it failed.
   RecoveryStep loadFinished(std::string_view address);
   RecoveryStep loadFailed(const LoadFailure& failure);
+  // A page process that ended by itself is reloaded, and the user told that what was typed is
+  // gone; one the shell ended is left to whoever ended it.
   RecoveryStep webProcessEnded(WebProcessEnd how);
+  // The page's process stopped answering the engine, or answers again.
+  RecoveryStep responsivenessChanged(bool responsive);
+  // The user asked to reload a page that stopped answering, whose process the view has ended.
+  RecoveryStep reloadAsked();
   RecoveryStep networkChanged(bool available);
   // The window got the focus, and the computer has slept since it last had it: the user is
   // back, and the network may well be too.

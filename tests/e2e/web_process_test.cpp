@@ -77,5 +77,50 @@ TEST_F(WebProcessTest, ADeadWebProcessIsReloadedLoggedInUntilItKeepsDying) {
   EXPECT_OK(closeAndWait(**app, *window));
 }
 
+// A page stuck in its script gets a strip that offers to reload it; the reload, which ends the
+// stuck process, tells nobody anything was lost, and a crash's reload does.
+TEST_F(WebProcessTest, AHungPageIsOfferedAReloadAndACrashReloadSaysWhatWasLost) {
+  ASSERT_OK(service().steerLoginTo("/hang"));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  auto ready = service().waitForNthReport("hang-ready", 1);
+  ASSERT_OK(ready) << diagnostics(**app);
+  const int fullHeight = (*ready)["data"]["height"].get<int>();
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  // Above the page, where a strip comes: the page's own background before it does.
+  const auto topMiddle = [](const ArgbImage& image) {
+    return image.pixels[static_cast<std::size_t>(4 * image.width + image.width / 2)];
+  };
+  auto before = x().capture(*client);
+  ASSERT_OK(before);
+
+  ASSERT_OK(clickAt(display(), {client->x + client->width / 2, client->y + client->height / 2}));
+  ASSERT_OK((*app)->waitForErrorLine("The page is not responding: " + service().url("/hang"), 1,
+                                     kDefaultWait));
+  ASSERT_TRUE(x().waitUntil([&] {
+    auto now = x().capture(*client);
+    return now && topMiddle(*now) != topMiddle(*before);
+  })) << "no strip above the hung page";
+  EXPECT_OK(screenshot(*window, "not-responding"));
+
+  ASSERT_OK(x().activate(*window));
+  ASSERT_OK(pressKeys(display(), "alt+r"));
+  auto reloaded = service().waitForNthReport("hang-ready", 2);
+  ASSERT_OK(reloaded) << diagnostics(**app);
+  EXPECT_EQ((*reloaded)["data"]["height"], fullHeight) << "the strip went with the reload";
+  EXPECT_THAT((*app)->standardError(), HasSubstr("The page was not responding; loading"));
+
+  ASSERT_NO_FATAL_FAILURE(killWebProcesses(**app));
+  auto afterCrash = service().waitForNthReport("hang-ready", 3);
+  ASSERT_OK(afterCrash) << diagnostics(**app);
+  EXPECT_LT((*afterCrash)["data"]["height"].get<int>(), fullHeight)
+      << "a strip above the page says what was lost";
+  EXPECT_OK(screenshot(*window, "reloaded-after-crash"));
+  EXPECT_OK(closeAndWait(**app, *window));
+}
+
 }  // namespace
 }  // namespace marovel::e2e

@@ -46,7 +46,8 @@ Pages (what the program's browser view loads):
   GET  /draft              a page-filling text area with a draft in it, whose beforeunload
                            handler asks to stay; reports "draft-ready", and "draft-touched" on
                            the first click, which lets the page ask
-  GET  /hang               reports "hang-ready"; a click sends it into an endless loop
+  GET  /hang               reports "hang-ready" with the page's height; a click sends it into
+                           an endless loop
   GET  /title?to=TEXT      sets document.title and reports "title" once the change is painted
   GET  /hold?name=N        a response that never ends; when the page drops it, the stand-in
                            itself files the report "gone-N"
@@ -572,7 +573,7 @@ report('draft-ready', {});"""
         script = """
 addEventListener('beforeunload', (event) => event.preventDefault());
 addEventListener('click', () => { for (;;) {} });
-report('hang-ready', {});"""
+report('hang-ready', {height: innerHeight});"""
         self.send(200, page("Hang", "<h1>Busy</h1>", script))
 
     def storage(self, _, query):

@@ -34,6 +34,12 @@ RecoveryStep addressStep(std::string address) {
   return RecoveryStep{Load::Address, std::move(address), std::nullopt};
 }
 
+// The reload after the page's process ended by itself, which tells the user what was lost.
+RecoveryStep reloadedStep(std::string address) {
+  return RecoveryStep{Load::Address, std::move(address), std::nullopt,
+                      NoticeChange::ShowReloadedAfterEnd};
+}
+
 // The recovery of one view with a clock the test moves, and a view that keeps the wake-up each
 // step asks for, as the toolkit's timer does.
 class LoadRecoveryTest : public ::testing::Test {
@@ -242,17 +248,18 @@ TEST_F(LoadRecoveryTest, LoadsThatWereReplacedAndTheShellsOwnPagesAreNoFailures)
 TEST_F(LoadRecoveryTest, AnEndedPageProcessIsReloadedAtOnceUntilItEndsThreeTimesInAMinute) {
   (void)seen(recovery_.loadCommitted(kDeals));
   (void)seen(recovery_.loadFinished(kDeals));
-  EXPECT_EQ(seen(recovery_.webProcessEnded(WebProcessEnd::Crashed)), addressStep(kDeals));
+  EXPECT_EQ(seen(recovery_.webProcessEnded(WebProcessEnd::Crashed)), reloadedStep(kDeals));
   EXPECT_EQ(lines_.back(),
             "The page's process crashed; loading https://desk.example.com/deals again");
   (void)seen(recovery_.loadCommitted(kDeals));
   advance(seconds(5));
   EXPECT_EQ(seen(recovery_.webProcessEnded(WebProcessEnd::ExceededMemoryLimit)),
-            addressStep(kDeals));
+            reloadedStep(kDeals));
   advance(seconds(5));
   const RecoveryStep third = seen(recovery_.webProcessEnded(WebProcessEnd::Crashed));
   EXPECT_EQ(third.load, Load::Screen);
   EXPECT_FALSE(third.wakeIn);
+  EXPECT_EQ(third.notice, NoticeChange::Clear) << "the screen says it all";
   EXPECT_THAT(lines_.back(), HasSubstr("no longer reloading https://desk.example.com/deals"));
 
   // Only the user reloads it now.
@@ -265,11 +272,30 @@ TEST_F(LoadRecoveryTest, AnEndedPageProcessIsReloadedAtOnceUntilItEndsThreeTimes
   EXPECT_EQ(seen(recovery_.loadFinished(kTryAgainAddress)), addressStep(kDeals));
   // The user's reload starts the count afresh.
   (void)seen(recovery_.loadCommitted(kDeals));
-  EXPECT_EQ(seen(recovery_.webProcessEnded(WebProcessEnd::Crashed)), addressStep(kDeals));
+  EXPECT_EQ(seen(recovery_.webProcessEnded(WebProcessEnd::Crashed)), reloadedStep(kDeals));
 }
 
 TEST_F(LoadRecoveryTest, AProcessThatEndsBeforeAnyPageReloadsTheStartAddress) {
-  EXPECT_EQ(seen(recovery_.webProcessEnded(WebProcessEnd::Crashed)), addressStep(kStart));
+  EXPECT_EQ(seen(recovery_.webProcessEnded(WebProcessEnd::Crashed)), reloadedStep(kStart));
+}
+
+TEST_F(LoadRecoveryTest, APageThatStopsAnsweringIsNoticedAndReloadedOnlyWhenTheUserAsks) {
+  (void)seen(recovery_.loadCommitted(kDeals));
+  (void)seen(recovery_.loadFinished(kDeals));
+  RecoveryStep hung = seen(recovery_.responsivenessChanged(false));
+  EXPECT_EQ(hung.load, Load::Nothing) << "it may yet come back by itself";
+  EXPECT_EQ(hung.notice, NoticeChange::ShowNotResponding);
+  EXPECT_EQ(lines_.back(), "The page is not responding: https://desk.example.com/deals");
+  EXPECT_EQ(seen(recovery_.responsivenessChanged(true)).notice, NoticeChange::Clear);
+
+  (void)seen(recovery_.responsivenessChanged(false));
+  // The user's Reload: the view ends the page's process, then asks.
+  EXPECT_EQ(seen(recovery_.webProcessEnded(WebProcessEnd::EndedByShell)), RecoveryStep{});
+  RecoveryStep reloaded = addressStep(kDeals);
+  reloaded.notice = NoticeChange::Clear;
+  EXPECT_EQ(seen(recovery_.reloadAsked()), reloaded);
+  EXPECT_EQ(lines_.back(),
+            "The page was not responding; loading https://desk.example.com/deals again");
 }
 
 TEST_F(LoadRecoveryTest, AProcessTheShellEndedItselfIsLeftAlone) {
