@@ -1,11 +1,32 @@
 #include "gtk/load_recovery_driver.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "gtk/load_failure_conversion.h"
 #include "window/shell_pages.h"
 
 namespace marovel {
+namespace {
+
+// The shell's own pages and a blank one are nothing to go back to.
+bool isWorthGoingBackTo(WebKitBackForwardListItem* item) {
+  const char* uri = webkit_back_forward_list_item_get_uri(item);
+  return uri != nullptr && !isShellPageAddress(uri) && std::string_view(uri) != "about:blank";
+}
+
+// The last page in the view's history, the current one included, worth going back to.
+WebKitBackForwardListItem* lastPageBehind(WebKitWebView* view) {
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
+  for (gint step = 0;; --step) {
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(history, step);
+    if (item == nullptr) return nullptr;
+    if (isWorthGoingBackTo(item)) return item;
+  }
+}
+
+}  // namespace
 
 LoadRecoveryDriver::LoadRecoveryDriver(WebKitWebView* view, GtkWindow* window,
                                        std::shared_ptr<LoadRecovery> recovery)
@@ -48,9 +69,15 @@ void LoadRecoveryDriver::follow(const RecoveryStep& step) {
   switch (step.load) {
     case RecoveryStep::Load::Address:
       pendingLoad_ = step.address;
+      pendingBack_ = false;
       break;
     case RecoveryStep::Load::Screen:
       pendingLoad_ = std::string(kFailedLoadPageAddress);
+      pendingBack_ = false;
+      break;
+    case RecoveryStep::Load::Back:
+      pendingLoad_.reset();
+      pendingBack_ = true;
       break;
     case RecoveryStep::Load::Nothing:
       return;
@@ -83,7 +110,13 @@ void LoadRecoveryDriver::act(NoticeAction action) {
 
 void LoadRecoveryDriver::loadPending() {
   loadSource_ = 0;
-  if (view_ == nullptr || !pendingLoad_) return;
+  if (view_ == nullptr || (!pendingLoad_ && !pendingBack_)) return;
+  if (std::exchange(pendingBack_, false)) {
+    if (WebKitBackForwardListItem* item = lastPageBehind(view_)) {
+      webkit_web_view_go_to_back_forward_list_item(view_, item);
+    }
+    return;
+  }
   const std::string address = std::move(*pendingLoad_);
   pendingLoad_.reset();
   webkit_web_view_load_uri(view_, address.c_str());
@@ -102,18 +135,22 @@ void LoadRecoveryDriver::onLoadChanged(WebKitWebView* view, WebKitLoadEvent even
   if (event == WEBKIT_LOAD_FINISHED) driver->follow(driver->recovery_->loadFinished(address));
 }
 
-gboolean LoadRecoveryDriver::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
+gboolean LoadRecoveryDriver::onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri,
                                           GError* error, gpointer self) {
   auto* driver = static_cast<LoadRecoveryDriver*>(self);
-  driver->follow(driver->recovery_->loadFailed(loadFailureFrom(uri, error)));
+  LoadFailure failure = loadFailureFrom(uri, error);
+  failure.pageToGoBackTo = lastPageBehind(view) != nullptr;
+  driver->follow(driver->recovery_->loadFailed(failure));
   return TRUE;  // the engine shows no page of its own
 }
 
-gboolean LoadRecoveryDriver::onTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+gboolean LoadRecoveryDriver::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate*,
                                          GTlsCertificateFlags errors, gpointer self) {
   // Handled here, so the load ends without an exception for the certificate ever being made.
   auto* driver = static_cast<LoadRecoveryDriver*>(self);
-  driver->follow(driver->recovery_->loadFailed(certificateFailureFrom(uri, errors)));
+  LoadFailure failure = certificateFailureFrom(uri, errors);
+  failure.pageToGoBackTo = lastPageBehind(view) != nullptr;
+  driver->follow(driver->recovery_->loadFailed(failure));
   return TRUE;
 }
 

@@ -40,9 +40,9 @@ class LoadRecoveryDriver {
   void connect(gpointer instance, const char* signal, GCallback handler);
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+  static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                                gpointer self);
-  static gboolean onTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+  static gboolean onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate*,
                               GTlsCertificateFlags errors, gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      gpointer self);
@@ -60,8 +60,10 @@ class LoadRecoveryDriver {
   PageNoticeStrip notices_;
   SleepWatch sleep_;
   guint wakeSource_ = 0;
-  // What the last step asked to load, loaded once the engine's signal handlers have returned.
+  // What the last step asked to load, loaded once the engine's signal handlers have returned;
+  // or that it asked to go back.
   std::optional<std::string> pendingLoad_;
+  bool pendingBack_ = false;
   guint loadSource_ = 0;
 };
 

@@ -28,6 +28,10 @@ form { margin: 0 0 24px; }
 button { background: var(--accent); color: var(--on-accent); border: 0; border-radius: 6px;
   font: inherit; font-weight: 600; padding: 9px 22px; cursor: pointer; }
 button:focus-visible { outline: 3px solid var(--rule); outline-offset: 2px; }
+.actions { display: flex; flex-wrap: wrap; gap: 12px; margin: 0 0 24px; }
+.actions form { margin: 0; }
+button.secondary { background: transparent; color: var(--accent);
+  box-shadow: inset 0 0 0 1px var(--rule); }
 .detail { border-top: 1px solid var(--rule); color: var(--muted); font-size: 12px;
   margin: 0; padding-top: 12px; overflow-wrap: anywhere; white-space: pre-wrap; }
 )";
@@ -68,11 +72,17 @@ std::string failedLoadPageHtml(const FailedLoadScreen& screen) {
   }
   html += "<p class=\"address\">";
   html += escapeHtmlText(screen.address);
-  html += "</p>\n<form method=\"get\" action=\"";
+  html += "</p>\n<div class=\"actions\"><form method=\"get\" action=\"";
   html += kTryAgainAddress;
   html += "\"><button type=\"submit\" autofocus>";
   html += button;
-  html += "</button></form>\n";
+  html += "</button></form>";
+  if (screen.offersGoBack) {
+    html += "<form method=\"get\" action=\"";
+    html += kGoBackAddress;
+    html += "\"><button type=\"submit\" class=\"secondary\">Go back</button></form>";
+  }
+  html += "</div>\n";
   if (!screen.detail.empty()) {
     html += "<p class=\"detail\">";
     html += escapeHtmlText(screen.detail);

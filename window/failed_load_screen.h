@@ -20,6 +20,8 @@ struct FailedLoadScreen {
   ScreenButton button = ScreenButton::TryAgain;
   // Whether the shell tries the address again by itself while the screen is shown.
   bool retriesByItself = true;
+  // Whether the screen also offers to go back to the page the user came from.
+  bool offersGoBack = false;
 
   bool operator==(const FailedLoadScreen&) const = default;
 };

@@ -32,6 +32,8 @@ struct LoadFailure {
   std::string detail;
   // With CertificateInvalid: every problem found, in the engine's order.
   std::vector<CertificateProblem> certificateProblems;
+  // The view's history holds a page, other than the shell's own, that it can go back to.
+  bool pageToGoBackTo = false;
 };
 
 // How the process that renders the view's pages ended.

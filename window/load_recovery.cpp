@@ -86,6 +86,7 @@ RecoveryStep LoadRecovery::loadFailed(const LoadFailure& failure) {
   if (!failure.address.empty()) address_ = failure.address;
   FailedLoadScreen screen = screenFor(failure);
   screen.address = address_;
+  screen.offersGoBack = failure.pageToGoBackTo;
   std::string line = screen.reason + ": " + oneLine(address_) + " (" + oneLine(screen.detail) + ")";
   if (screen.retriesByItself) {
     lastWait_ = parts_.backoff.next();
@@ -186,6 +187,13 @@ std::string LoadRecovery::pageClosedItself() {
 NavigationDecision LoadRecovery::navigationRequested(std::string_view address) {
   if (!isShellPageAddress(address)) return {true, pending()};
   if (isAddressOf(address, kFailedLoadPageAddress)) return {true, pending()};
+  if (isAddressOf(address, kGoBackAddress)) {
+    // The navigation goes nowhere; the view goes back instead, and the page it finds there
+    // ends the screen as any page does.
+    RecoveryStep step = pending();
+    if (screen_ && screen_->offersGoBack) step.load = RecoveryStep::Load::Back;
+    return {false, step};
+  }
   if (!isAddressOf(address, kTryAgainAddress) || !screen_) return {false, pending()};
   // The button's navigation goes ahead and brings the screen up at its own address; the
   // attempt starts once that has loaded. Any load started before would be cancelled by it, and

@@ -17,7 +17,8 @@ namespace marovel {
 
 // What the view does after it told the recovery something.
 struct RecoveryStep {
-  enum class Load { Nothing, Address, Screen };
+  // Back: to the last page in the view's history that is not the shell's own.
+  enum class Load { Nothing, Address, Screen, Back };
   Load load = Load::Nothing;
   // With Load::Address: what to load.
   std::string address;

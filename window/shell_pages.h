@@ -12,6 +12,9 @@ inline constexpr std::string_view kFailedLoadPageAddress = "marovel-shell://loca
 // Where the screen's button leads: the shell takes the navigation as the user's request to try
 // again, and shows the screen there until the attempt replaces it.
 inline constexpr std::string_view kTryAgainAddress = "marovel-shell://localhost/try-again";
+// Where the screen's "Go back" leads: the shell takes the view back to the last page before the
+// screen, and the navigation itself goes nowhere.
+inline constexpr std::string_view kGoBackAddress = "marovel-shell://localhost/go-back";
 // Every address of the scheme, as the engine's script patterns spell it.
 inline constexpr std::string_view kShellPagePattern = "marovel-shell://*/*";
 

@@ -124,6 +124,36 @@ TEST_F(FailedLoadTest, TryAgainLoadsAtOnceAndTheScreenFollowsADarkWindow) {
   EXPECT_OK(closeAndWait(**app, *window));
 }
 
+// A link to another site that cannot be reached: the screen names the site, tries nothing by
+// itself, and its "Go back" returns to the desk page the link was on.
+TEST_F(FailedLoadTest, AnotherSitesFailureNamesItAndGoesBackToThePageBefore) {
+  const std::string site =
+      "http://localhost:" + std::to_string(unusedLoopbackPort()) + "/charter-rates";
+  ASSERT_OK(service().steerLoginTo("/step?name=desk&next=" + encodeQueryValue(site)));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_OK(service().waitForNthReport("desk", 1)) << diagnostics(**app);
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  ASSERT_OK(clickAt(display(), {client->x + client->width / 2, client->y + client->height / 2}));
+
+  ASSERT_OK(
+      (*app)->waitForErrorLine("Marovel Pelto cannot reach localhost: " + site, 1, kDefaultWait));
+  auto shot = waitForScreenButton(*window, kLightScreenButton, "other-site-failed");
+  ASSERT_OK(shot);
+  // Try again has the focus; the next button is Go back.
+  ASSERT_OK(x().activate(*window));
+  ASSERT_OK(pressKeys(display(), "Tab"));
+  ASSERT_OK(pressKeys(display(), "Return"));
+  ASSERT_OK(service().waitForNthReport("desk", 2)) << "the desk page is back\n"
+                                                   << diagnostics(**app);
+  EXPECT_THAT((*app)->standardError(), Not(HasSubstr("Trying " + site)))
+      << "another site is tried only when the user asks";
+  EXPECT_OK(closeAndWait(**app, *window));
+}
+
 TEST_F(FailedLoadTest, AnUntrustedCertificateShowsItsScreenAndNoWayPast) {
   ASSERT_OK(startService(kTestServiceTlsPort));
   const std::string secure = service().secureUrl("/check?name=secure");

@@ -328,6 +328,26 @@ TEST_F(LoadRecoveryTest, AnotherSitesFailureIsTriedAgainOnlyWhenTheUserAsks) {
             addressStep("https://charts.example.org/bdi"));
 }
 
+// "Go back" is offered only when there is a page to go back to; its navigation goes nowhere and
+// the view goes back instead.
+TEST_F(LoadRecoveryTest, GoBackIsOfferedWhenThereIsAPageToGoBackTo) {
+  const SchemeRequest screen{"GET", std::string(kFailedLoadPageAddress), {}, {}};
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "a page behind" : "nothing behind");
+    LoadFailure failure = refused("https://charts.example.org/bdi");
+    failure.pageToGoBackTo = behind;
+    (void)seen(recovery_.loadFailed(failure));
+    const std::string html = recovery_.serveShellPage(screen).body;
+    EXPECT_EQ(html.find(">Go back</button>") != std::string::npos, behind);
+    const NavigationDecision back = recovery_.navigationRequested(kGoBackAddress);
+    EXPECT_FALSE(back.allow);
+    EXPECT_EQ(back.step.load, behind ? Load::Back : Load::Nothing);
+  }
+  // The page found there ends the screen as any page does.
+  (void)seen(recovery_.loadCommitted(kDeals));
+  EXPECT_FALSE(recovery_.screenShown());
+}
+
 TEST_F(LoadRecoveryTest, AnAddressNoEngineCanShowWaitsForTheUser) {
   LoadFailure unsupported{LoadFailureCause::UnsupportedAddress, "tel:+3581234", "Unsupported", {}};
   const RecoveryStep step = seen(recovery_.loadFailed(unsupported));
