@@ -92,18 +92,18 @@ BridgeReceiver& WindowPlanner::bridge() {
   gate_ = std::make_unique<PermissionGate>(permissions ? permissions->grants : GrantTable{});
   OriginContext origins{app.settings().frontendAddress, std::string(kLocalOriginScheme), {}};
   ShellPlatform& platform = parts_.platform;
-  bridge_ = std::make_unique<BridgeReceiver>(BridgeReceiverParts{
-      platform, app.modules(), *gate_, app.invokeKey(), std::move(origins),
-      [&platform](const std::string& viewLabel) -> std::optional<std::string> {
-        // Each window holds one view, under the window's own label.
-        if (!platform.hasView(viewLabel)) return std::nullopt;
-        return viewLabel;
-      },
-      channelSender(platform, parts_.services.channels), parts_.errorLine,
-      [events = parts_.services.events](const std::string& viewLabel) {
-        return events ? events->queuedDeliveryBytes(viewLabel) : 0;
-      },
-      [&workers = app.workers()](std::function<void()> task) { workers.submit(std::move(task)); }});
+  bridge_ = std::make_unique<BridgeReceiver>(
+      BridgeReceiverParts{platform, app.modules(), *gate_, app.invokeKey(), std::move(origins),
+                          [&platform](const std::string& viewLabel) -> std::optional<std::string> {
+                            // Each window holds one view, under the window's own label.
+                            if (!platform.hasView(viewLabel)) return std::nullopt;
+                            return viewLabel;
+                          },
+                          channelSender(platform, parts_.services.channels), parts_.errorLine,
+                          [events = parts_.services.events](const std::string& viewLabel) {
+                            return events ? events->queuedDeliveryBytes(viewLabel) : 0;
+                          },
+                          app.workers().submitter()});
   return *bridge_;
 }
 

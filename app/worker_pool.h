@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace marovel {
@@ -19,6 +20,11 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   void submit(std::function<void()> task);
+  // submit as a function, for parts that take "run this off the UI thread" without the pool.
+  // The pool must outlive it.
+  std::function<void(std::function<void()>)> submitter() {
+    return [this](std::function<void()> task) { submit(std::move(task)); };
+  }
   bool started() const;
   unsigned workerCount() const { return workerCount_; }
 

@@ -57,10 +57,7 @@ Module makeBenchModule(ShellPlatform& platform, std::shared_ptr<ChannelDataQueue
 Result<void> registerBenchModule(Application& app, ShellPlatform& platform,
                                  ShellServices& services) {
   return app.modules().registerModule(
-      makeBenchModule(platform, services.channels,
-                      [&workers = app.workers()](std::function<void()> task) {
-                        workers.submit(std::move(task));
-                      }),
+      makeBenchModule(platform, services.channels, app.workers().submitter()),
       app.settings().moduleSettings);
 }
 
