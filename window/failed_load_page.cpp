@@ -36,6 +36,20 @@ button.secondary { background: transparent; color: var(--accent);
   margin: 0; padding-top: 12px; overflow-wrap: anywhere; white-space: pre-wrap; }
 )";
 
+// Counts the line down once a second. Its text is fixed, so the page's policy names it by hash;
+// the number it starts from comes in the line's data attribute.
+constexpr std::string_view kCountdownScript = R"((function () {
+  const line = document.getElementById('next-try');
+  let left = Number(line.dataset.seconds);
+  const tick = () => {
+    left -= 1;
+    line.textContent = left > 0 ? 'Trying again in ' + left + ' s.' : 'Trying again now.';
+    if (left > 0) setTimeout(tick, 1000);
+  };
+  setTimeout(tick, 1000);
+})();
+)";
+
 }  // namespace
 
 std::string escapeHtmlText(std::string_view text, std::size_t limit) {
@@ -50,7 +64,8 @@ std::string escapeHtmlText(std::string_view text, std::size_t limit) {
   return escaped;
 }
 
-std::string failedLoadPageHtml(const FailedLoadScreen& screen) {
+std::string failedLoadPageHtml(const FailedLoadScreen& screen,
+                               std::optional<int> secondsToNextTry) {
   const char* button = "Try again";
   if (screen.button == ScreenButton::Reload) button = "Reload";
   if (screen.button == ScreenButton::OpenAgain) button = "Open again";
@@ -65,10 +80,17 @@ std::string failedLoadPageHtml(const FailedLoadScreen& screen) {
   html += "</h1>\n<p class=\"advice\">";
   html += escapeHtmlText(screen.advice);
   html += "</p>\n";
+  const bool countdown = screen.retriesByItself && secondsToNextTry && *secondsToNextTry > 0;
   if (screen.retriesByItself) {
     html +=
         "<p class=\"advice\">Marovel Pelto keeps trying and shows the service as soon as it "
-        "answers.</p>\n";
+        "answers.";
+    if (countdown) {
+      const std::string seconds = std::to_string(*secondsToNextTry);
+      html += " <span id=\"next-try\" data-seconds=\"" + seconds + "\">Trying again in " + seconds +
+              " s.</span>";
+    }
+    html += "</p>\n";
   }
   html += "<p class=\"address\">";
   html += escapeHtmlText(screen.address);
@@ -88,7 +110,13 @@ std::string failedLoadPageHtml(const FailedLoadScreen& screen) {
     html += escapeHtmlText(screen.detail);
     html += "</p>\n";
   }
-  html += "</main></body></html>\n";
+  html += "</main>";
+  if (countdown) {
+    html += "<script>";
+    html += kCountdownScript;
+    html += "</script>";
+  }
+  html += "</body></html>\n";
   return html;
 }
 

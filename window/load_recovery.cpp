@@ -212,7 +212,7 @@ SchemeResponse LoadRecovery::serveShellPage(const SchemeRequest& request) const 
                         {{"Content-Type", "text/html; charset=utf-8"},
                          {"Cache-Control", "no-store"},
                          {"Content-Security-Policy", std::string(kFailedLoadPagePolicy)}},
-                        failedLoadPageHtml(*screen_)};
+                        failedLoadPageHtml(*screen_, secondsToNextAttempt())};
 }
 
 RecoveryStep LoadRecovery::attempt(Trigger trigger) {
@@ -255,8 +255,17 @@ RecoveryStep LoadRecovery::attemptIfDue(Trigger trigger) {
   return attempt(trigger);
 }
 
+std::optional<int> LoadRecovery::secondsToNextAttempt() const {
+  if (!nextAttempt_) return std::nullopt;
+  const auto left = *nextAttempt_ - parts_.now();
+  // Rounded up: the count never says "now" while there is still a wait.
+  return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
 RecoveryStep LoadRecovery::showScreen(FailedLoadScreen screen) {
-  const bool standing = screenOnView_ && screen_ == screen;
+  // A screen that tries again by itself counts down to the next try: each failed attempt brings
+  // it up afresh with the new wait. Any other stands as long as what it says does not change.
+  const bool standing = screenOnView_ && screen_ == screen && !screen.retriesByItself;
   screen_ = std::move(screen);
   RecoveryStep step = pending();
   if (!standing) step.load = RecoveryStep::Load::Screen;

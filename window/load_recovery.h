@@ -106,6 +106,8 @@ class LoadRecovery {
   // The service's own screen for its own pages, one naming the site for any other.
   FailedLoadScreen screenFor(const LoadFailure& failure) const;
   RecoveryStep pending() const;
+  // Whole seconds until the next attempt of the recovery's own, if one is due.
+  std::optional<int> secondsToNextAttempt() const;
   void log(const std::string& line) const;
 
   LoadRecoveryParts parts_;

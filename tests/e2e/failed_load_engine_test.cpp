@@ -55,6 +55,7 @@ TEST(FailedLoadScreenEngine, TheScreenShowsTheFailureAndHoldsNothingOfTheBridge)
       internals: typeof window.__SHELL_INTERNALS__,
       ipc: typeof window.ipc,
       scripts: document.scripts.length,
+      nextTry: document.getElementById('next-try').textContent,
       html: document.documentElement.outerHTML,
       origin: location.origin,
     };)");
@@ -65,7 +66,16 @@ TEST(FailedLoadScreenEngine, TheScreenShowsTheFailureAndHoldsNothingOfTheBridge)
   EXPECT_EQ((*seen)["buttons"], json::array({"Try again"}));
   EXPECT_EQ((*seen)["internals"], "undefined");
   EXPECT_EQ((*seen)["ipc"], "undefined");
-  EXPECT_EQ((*seen)["scripts"], 0);
+  EXPECT_EQ((*seen)["scripts"], 1) << "the countdown's, and nothing of the bridge";
+  // The countdown runs: the page's policy lets its one script through by its hash.
+  EXPECT_THAT((*seen)["nextTry"].get<std::string>(), ::testing::StartsWith("Trying again in "));
+  const std::string first = (*seen)["nextTry"];
+  EXPECT_TRUE(page.waitFor(
+      [&] {
+        auto now = page.run("return document.getElementById('next-try').textContent;");
+        return now && *now != first;
+      },
+      "the countdown to count"));
   EXPECT_EQ((*seen)["html"].get<std::string>().find(page.application().invokeKey()),
             std::string::npos);
 }
@@ -82,6 +92,15 @@ TEST(FailedLoadScreenEngine, ClickingTryAgainTriesTheAddressAtOnce) {
   // The click comes just after the view's own first attempt, well before the next is due.
   const std::string failed = "cannot reach the service: " + address;
   ASSERT_TRUE(page.waitFor([&] { return linesWith(page, failed) == 2; }, "the first attempt"));
+  // The screen comes up afresh with the next wait; the click is for that one.
+  ASSERT_TRUE(page.waitFor(
+      [&] {
+        auto counting = page.run("return document.getElementById('next-try')?.textContent;");
+        return counting && counting->is_string() &&
+               counting->get<std::string>().starts_with("Trying again in 4 s") &&
+               !webkit_web_view_is_loading(page.webView());
+      },
+      "the screen with the next wait"));
   auto box = page.run(R"(const r = document.querySelector('button').getBoundingClientRect();
       return [r.x + r.width / 2, r.y + r.height / 2];)");
   ASSERT_OK(box);
@@ -102,7 +121,7 @@ TEST(FailedLoadScreenEngine, ClickingTryAgainTriesTheAddressAtOnce) {
         return std::count_if(
                    page.errorLines.begin(), page.errorLines.end(), [&](const std::string& line) {
                      return line.find("cannot reach the service: " + address) != std::string::npos;
-                   }) == 2;
+                   }) == 3;
       },
       "the attempt to fail"));
 }

@@ -60,6 +60,13 @@ TEST(FailedLoadPage, ShowsTheProductTheReasonTheAddressTheDetailAndOneButton) {
                               "<button type=\"submit\" autofocus>Try again</button></form>"));
   EXPECT_THAT(html, HasSubstr("keeps trying"));
   EXPECT_THAT(html, HasSubstr("@media (prefers-color-scheme: dark)"));
+  EXPECT_THAT(html, Not(HasSubstr("<script")));
+  // With the wait known, the page counts it down, by its one fixed script.
+  html = failedLoadPageHtml(screen, 24);
+  EXPECT_THAT(html, HasSubstr("<span id=\"next-try\" data-seconds=\"24\">Trying again in 24 s."
+                              "</span>"));
+  EXPECT_EQ(html.find("<script>"), html.rfind("<script>"));
+  EXPECT_NE(html.find("<script>"), std::string::npos);
 
   screen.button = ScreenButton::Reload;
   screen.retriesByItself = false;

@@ -148,22 +148,34 @@ TEST_F(LoadRecoveryTest, TheNetworkAndAWakeUpTryAtOnceButNeverBesideAnAttemptInF
   EXPECT_EQ(seen(recovery_.networkChanged(false)).load, Load::Nothing);
 }
 
-TEST_F(LoadRecoveryTest, AFailedAttemptLeavesTheStandingScreenUnlessWhatItSaysChanged) {
+// A screen that tries again by itself counts down to the next try, so each failed attempt brings
+// it up afresh with the new wait; one that waits for the user stands while it says the same.
+TEST_F(LoadRecoveryTest, AFailedAttemptBringsACountingScreenUpAfreshAndLeavesAWaitingOneStanding) {
+  const SchemeRequest screen{"GET", std::string(kFailedLoadPageAddress), {}, {}};
   ASSERT_EQ(seen(recovery_.loadFailed(refused())).load, Load::Screen);
   (void)seen(recovery_.loadCommitted(kFailedLoadPageAddress));
   (void)seen(recovery_.loadFinished(kFailedLoadPageAddress));
+  EXPECT_THAT(recovery_.serveShellPage(screen).body, HasSubstr(">Trying again in 2 s.</span>"));
+  advance(milliseconds(1500));
+  EXPECT_THAT(recovery_.serveShellPage(screen).body, HasSubstr(">Trying again in 1 s.</span>"))
+      << "rounded up: half a second left is not now";
   ASSERT_EQ(wakeWhenDue(), addressStep(kStart));
-  // The engine keeps the screen while the attempt fails before it commits anything.
   RecoveryStep step = seen(recovery_.loadFailed(refused()));
-  EXPECT_EQ(step.load, Load::Nothing);
-  EXPECT_EQ(step.wakeIn, seconds(4));
-  ASSERT_EQ(wakeWhenDue(), addressStep(kStart));
-  LoadFailure timedOut{LoadFailureCause::TimedOut, kStart, "Socket I/O timed out", {}};
-  step = seen(recovery_.loadFailed(timedOut));
   EXPECT_EQ(step.load, Load::Screen);
-  EXPECT_EQ(recovery_.serveShellPage({"GET", std::string(kFailedLoadPageAddress), {}, {}})
-                    .body.find("The service is not answering") != std::string::npos,
-            true);
+  EXPECT_EQ(step.wakeIn, seconds(4));
+  EXPECT_THAT(recovery_.serveShellPage(screen).body, HasSubstr(">Trying again in 4 s.</span>"));
+
+  const std::string site = "https://charts.example.org/bdi";
+  ASSERT_EQ(seen(recovery_.loadFailed(refused(site))).load, Load::Screen);
+  (void)seen(recovery_.loadCommitted(kFailedLoadPageAddress));
+  EXPECT_THAT(recovery_.serveShellPage(screen).body, Not(HasSubstr("next-try")));
+  EXPECT_TRUE(recovery_.navigationRequested(kTryAgainAddress).allow);
+  (void)seen(recovery_.loadCommitted(kTryAgainAddress));
+  EXPECT_EQ(seen(recovery_.loadFinished(kTryAgainAddress)), addressStep(site));
+  // The engine keeps the screen while the attempt fails before it commits anything.
+  EXPECT_EQ(seen(recovery_.loadFailed(refused(site))).load, Load::Nothing);
+  LoadFailure timedOut{LoadFailureCause::TimedOut, site, "Socket I/O timed out", {}};
+  EXPECT_EQ(seen(recovery_.loadFailed(timedOut)).load, Load::Screen) << "it says something new";
 }
 
 // The button's own navigation loads first; anything loaded before it would be cancelled by it.
