@@ -26,8 +26,12 @@
   // until the shell takes it, so a page that starts many large calls at once would have the
   // shell hold them all. Bodies on their way are bounded: past the bound, calls wait, in the
   // order they were made, for earlier ones to be answered. One call always goes, however large.
+  // Their number is bounded too: the engine hands the shell every request that has come in at
+  // one go, so thousands made at once would hold the window for all of them in one turn.
   const maxBodyBytesOnTheirWay = 32 * 1024 * 1024;
+  const maxCallsOnTheirWay = 256;
   let bodyBytesOnTheirWay = 0;
+  let callsOnTheirWay = 0;
   const waitingCalls = [];
 
   function bodySize(data) {
@@ -36,11 +40,13 @@
   }
 
   function mayGoNow(size) {
+    if (callsOnTheirWay >= maxCallsOnTheirWay) return false;
     return bodyBytesOnTheirWay === 0 || bodyBytesOnTheirWay + size <= maxBodyBytesOnTheirWay;
   }
 
   function bodyArrived(size) {
     bodyBytesOnTheirWay -= size;
+    callsOnTheirWay -= 1;
     while (waitingCalls.length > 0 && mayGoNow(waitingCalls[0].size)) {
       const call = waitingCalls.shift();
       fetchCall(call.message, call.url, call.request, call.size);
@@ -133,6 +139,7 @@
   function fetchCall(message, url, request, size) {
     const { callback, error } = message;
     bodyBytesOnTheirWay += size;
+    callsOnTheirWay += 1;
     nativeFetch(url, request).then(
       // The shell answered, so the call ran: a reply that cannot be read settles it as a
       // failure and is never sent again, or the command would run twice.

@@ -255,6 +255,51 @@ TEST(PageScripts, AnUnreadableReplySettlesTheCallWithoutSendingItAgain) {
   EXPECT_TRUE(page.postedMessages.empty());
 }
 
+// Calls on their way are bounded in number too, so a storm reaches the shell a bounded batch at a
+// time; each answer lets the next waiting call go, and every call is answered.
+TEST(PageScripts, ManyCallsMadeAtOnceGoABoundedNumberAtATime) {
+  auto held = std::make_shared<std::vector<InvokeResponder>>();
+  Module holding;
+  holding.name = "hold";
+  holding.commands = {"call"};
+  holding.run = [held](CommandCall call) { held->push_back(call.responder); };
+  BridgePage::Options options;
+  options.extraModules.push_back(std::move(holding));
+  options.grants.allow["plugin:hold|call"] = {
+      GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
+  BridgePage page(options);
+  page.load("<p>page</p>");
+  ASSERT_TRUE(page.run(R"(
+    window.answered = 0;
+    for (let i = 0; i < 300; ++i) {
+      window.__SHELL_INTERNALS__.invoke('plugin:hold|call', { i }).then(() => answered++);
+    }
+    return null;)")
+                  .ok());
+  ASSERT_TRUE(page.waitFor([&] { return held->size() >= 256; }, "the first calls"));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(page.run("return null;").ok());
+  EXPECT_EQ(held->size(), 256u) << "the rest wait in the page";
+
+  held->front().respond(InvokeSuccessJson{"null"});
+  ASSERT_TRUE(page.waitFor([&] { return held->size() == 257; }, "one more call"));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(page.run("return null;").ok());
+  EXPECT_EQ(held->size(), 257u) << "one answer, one more call";
+
+  std::size_t answeredSoFar = 0;
+  while (answeredSoFar < 300) {
+    ASSERT_TRUE(page.waitFor([&] { return held->size() > answeredSoFar; }, "the next calls"));
+    for (std::size_t i = answeredSoFar; i < held->size(); ++i) {
+      (*held)[i].respond(InvokeSuccessJson{"null"});
+    }
+    answeredSoFar = held->size();
+  }
+  auto answered = page.run(R"(
+    while (answered < 300) await new Promise((resolve) => setTimeout(resolve, 10));
+    return answered;)");
+  ASSERT_TRUE(answered.ok()) << answered.error().message;
+  EXPECT_EQ(*answered, 300);
+}
+
 // The engine holds each request's body in the shell's process until the shell takes it, so the
 // page's transport keeps the bodies on their way within a bound: large calls made at once go a
 // few at a time, in the order they were made, and every one is answered.
@@ -283,15 +328,27 @@ TEST(PageScripts, LargeCallsMadeAtOnceGoAFewAtATimeInOrder) {
     }
     return null;)")
                   .ok());
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const auto large = [](const std::vector<std::size_t>& sizes) {
+    return static_cast<std::size_t>(
+        std::count_if(sizes.begin(), sizes.end(), [](std::size_t size) { return size > kMiB; }));
+  };
+  const auto largeHeld = [&] {
+    std::vector<std::size_t> sizes;
+    for (const auto& call : *held) sizes.push_back(call.first);
+    return large(sizes);
+  };
   std::vector<std::size_t> arrived;
   std::size_t mostAtOnce = 0;  // large bodies the shell had at once
   while (arrived.size() < 5) {
     ASSERT_TRUE(page.waitFor([&] { return !held->empty(); }, "the next call"));
+    // A large body is read by a worker, so calls that went together reach the module one after
+    // the other: two of them are on their way whenever two are left.
+    const std::size_t expected = std::min<std::size_t>(2, 4 - large(arrived));
+    ASSERT_TRUE(page.waitFor([&] { return largeHeld() >= expected; }, "the rest of the batch"));
     // A few round trips to the page give any call that went early the time to show up.
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(page.run("return null;").ok());
-    mostAtOnce = std::max<std::size_t>(
-        mostAtOnce, std::count_if(held->begin(), held->end(),
-                                  [](const auto& call) { return call.first > 1024 * 1024; }));
+    mostAtOnce = std::max(mostAtOnce, largeHeld());
     // Calls on their way together may reach the shell in either order; the sizes shrink in the
     // order the page made the calls.
     std::vector<std::size_t> batch;
@@ -304,7 +361,6 @@ TEST(PageScripts, LargeCallsMadeAtOnceGoAFewAtATimeInOrder) {
     arrived.insert(arrived.end(), batch.begin(), batch.end());
   }
   EXPECT_EQ(mostAtOnce, 2u);
-  constexpr std::size_t kMiB = 1024 * 1024;
   EXPECT_EQ(arrived,
             (std::vector<std::size_t>{12 * kMiB + 3, 12 * kMiB + 2, 12 * kMiB + 1, 12 * kMiB, 5}));
   auto answered = page.run(R"(
