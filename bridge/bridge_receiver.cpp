@@ -83,7 +83,6 @@ void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeReq
   const bool whole = start->size() < kCallBodyStartBytes;
   call->request.headers = std::move(request.headers);
   const CallSource source{*windowLabel, viewLabel};
-  const CallOrder::Place place = order_.take(viewLabel);
   auto finish = [this, source, type = call->bodyType, body = std::move(request.body),
                  start = std::move(*start), call = std::move(call->request),
                  respond = std::move(respond)]() mutable {
@@ -103,15 +102,7 @@ void BridgeReceiver::handleSchemeRequest(const std::string& viewLabel, SchemeReq
       dispatcher_.dispatch(std::move(call), source, std::move(responder));
     };
   };
-  if (whole || !offUiThread_) {
-    order_.ready(viewLabel, place, finish());
-    return;
-  }
-  offUiThread_([this, viewLabel, place, finish = std::move(finish)]() mutable {
-    platform_.postToUiThread([this, viewLabel, place, run = finish()]() mutable {
-      order_.ready(viewLabel, place, std::move(run));
-    });
-  });
+  readInTurn(viewLabel, !whole, std::move(finish));
 }
 
 void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::string_view text,
@@ -138,7 +129,7 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
   }
   auto held = budget_.hold(viewLabel, text.size());
   // As with a scheme call: a long message is parsed by a worker, and the call waits its turn.
-  const CallOrder::Place place = order_.take(viewLabel);
+  const bool large = text.size() >= kCallBodyStartBytes;
   auto read = [this, viewLabel, window = *windowLabel, origin = std::move(*pageOrigin),
                text = std::string(text), held = std::move(held)]() mutable {
     auto call = readPostedMessage(text, origin.text);
@@ -148,11 +139,16 @@ void BridgeReceiver::handlePostedMessage(const std::string& viewLabel, std::stri
                     std::move(held));
     };
   };
-  if (text.size() < kCallBodyStartBytes || !offUiThread_) {
+  readInTurn(viewLabel, large, std::move(read));
+}
+
+void BridgeReceiver::readInTurn(const std::string& viewLabel, bool large, ReadCall read) const {
+  const CallOrder::Place place = order_.take(viewLabel);
+  if (!large || !offUiThread_) {
     order_.ready(viewLabel, place, read());
     return;
   }
-  offUiThread_([this, viewLabel, place, read = std::move(read)]() mutable {
+  offUiThread_([this, viewLabel, place, read = std::move(read)] {
     platform_.postToUiThread([this, viewLabel, place, run = read()]() mutable {
       order_.ready(viewLabel, place, std::move(run));
     });

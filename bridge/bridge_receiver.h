@@ -75,6 +75,11 @@ class BridgeReceiver {
  private:
   // Whether `received` is the process's key; a wrong one is logged once per document.
   bool checkKey(const std::string& viewLabel, std::string_view received) const;
+  // Reads a call (parses it, mostly) and returns what runs it.
+  using ReadCall = std::function<std::function<void()>()>;
+  // Takes the view's next place in line for a call and runs it there once `read` has read it:
+  // a large call is read by a worker, and waits for its turn on the UI thread.
+  void readInTurn(const std::string& viewLabel, bool large, ReadCall read) const;
   // Runs a posted call once read, in its turn among the view's calls.
   void runPostedCall(const CallSource& source, Url pageOrigin, Result<PostedCall> call,
                      CallBudget::Hold held) const;
