@@ -11,13 +11,11 @@
 namespace marovel {
 namespace {
 
-// A reference to a scheme request that is always let go on the UI thread, wherever its last
-// holder (a worker answering the local origin, say) happens to drop it.
-using HeldRequest = std::shared_ptr<WebKitURISchemeRequest>;
-
-HeldRequest holdRequest(WebKitURISchemeRequest* request) {
-  g_object_ref(request);
-  return HeldRequest(request, [](WebKitURISchemeRequest* held) {
+// Adopts a reference to an engine object and lets it go on the UI thread, wherever its last
+// holder (a worker answering the local origin, or reading a body, say) happens to drop it.
+template <typename T>
+std::shared_ptr<T> releasedOnUiThread(T* adopted) {
+  return std::shared_ptr<T>(adopted, [](T* held) {
     if (g_main_context_is_owner(g_main_context_default())) {
       g_object_unref(held);
     } else {
@@ -26,18 +24,10 @@ HeldRequest holdRequest(WebKitURISchemeRequest* request) {
   });
 }
 
-// The engine's body stream, let go on the UI thread like the request it came from; between
-// reads it may be read on any thread, one at a time, as GIO's own asynchronous reads do.
-using HeldStream = std::shared_ptr<GInputStream>;
+using HeldRequest = std::shared_ptr<WebKitURISchemeRequest>;
 
-HeldStream holdStream(GInputStream* stream) {
-  return HeldStream(stream, [](GInputStream* held) {
-    if (g_main_context_is_owner(g_main_context_default())) {
-      g_object_unref(held);
-    } else {
-      runOnUiThread([held] { g_object_unref(held); });
-    }
-  });
+HeldRequest holdRequest(WebKitURISchemeRequest* request) {
+  return releasedOnUiThread(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
 }
 
 // Reads straight into the body's own storage, in parts that grow with it: a large body is copied
@@ -77,10 +67,11 @@ Result<SchemeRequest> toSchemeRequest(const HeldRequest& request) {
   }
   // The body is read when and if the handler asks for it. The stream is taken now, on the UI
   // thread, where the engine's request may be touched; the request stays held while the stream
-  // is read.
+  // is read, which may happen on any thread, one read at a time, as GIO's own asynchronous
+  // reads do.
   if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request.get())) {
     record.body = SchemeBody::fromSource(
-        [request, stream = holdStream(stream)](std::string& into, std::size_t upTo) {
+        [request, stream = releasedOnUiThread(stream)](std::string& into, std::size_t upTo) {
           return readInto(stream.get(), into, upTo);
         });
   }
