@@ -2,23 +2,18 @@
 
 #include <utility>
 
+#include "gtk/info_strip.h"
+
 namespace marovel {
 
 PageNoticeStrip::PageNoticeStrip(std::function<void(NoticeAction)> act) : act_(std::move(act)) {
-  GtkWidget* strip = gtk_info_bar_new();
-  strip_.reset(GTK_WIDGET(g_object_ref_sink(strip)));
-  gtk_widget_set_name(strip, "page-notice-strip");
-  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(strip), TRUE);
-  text_ = gtk_label_new("");
-  gtk_widget_set_name(text_, "page-notice-text");
-  gtk_label_set_line_wrap(GTK_LABEL(text_), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(text_), 0.0F);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(strip))), text_);
-  buttons_ = gtk_info_bar_get_action_area(GTK_INFO_BAR(strip));
-  g_signal_connect(strip, "response", G_CALLBACK(onResponse), this);
-  gtk_widget_show_all(strip);
-  gtk_widget_hide(strip);
-  gtk_widget_set_no_show_all(strip, TRUE);
+  InfoStrip made = makeInfoStrip("page-notice-strip", "page-notice-text");
+  strip_ = std::move(made.bar);
+  text_ = made.text;
+  buttons_ = gtk_info_bar_get_action_area(GTK_INFO_BAR(strip_.get()));
+  g_signal_connect(strip_.get(), "response", G_CALLBACK(onResponse), this);
+  // The buttons come with each notice, shown as they are added.
+  holdHidden(strip_.get());
 }
 
 PageNoticeStrip::~PageNoticeStrip() {
@@ -50,11 +45,10 @@ void PageNoticeStrip::hide() { gtk_widget_hide(strip_.get()); }
 void PageNoticeStrip::onResponse(GtkInfoBar*, gint response, gpointer self) {
   auto* strip = static_cast<PageNoticeStrip*>(self);
   strip->hide();
-  if (response == static_cast<gint>(NoticeAction::Wait)) return strip->act_(NoticeAction::Wait);
-  if (response == static_cast<gint>(NoticeAction::Reload)) {
-    return strip->act_(NoticeAction::Reload);
+  // The close button answers with GTK's own response, which asks nothing more.
+  for (const auto action : {NoticeAction::Wait, NoticeAction::Reload}) {
+    if (response == static_cast<gint>(action)) return strip->act_(action);
   }
-  // Closed: nothing more to do.
 }
 
 }  // namespace marovel

@@ -2,6 +2,7 @@
 
 #include "base/error_line.h"
 #include "base/url.h"
+#include "gtk/info_strip.h"
 #include "gtk/permission_file.h"
 
 namespace marovel {
@@ -80,24 +81,17 @@ PermissionPrompter::~PermissionPrompter() {
 }
 
 void PermissionPrompter::build() {
-  GtkWidget* strip = gtk_info_bar_new();
-  strip_.reset(GTK_WIDGET(g_object_ref_sink(strip)));
-  gtk_widget_set_name(strip, "permission-strip");
+  InfoStrip made = makeInfoStrip("permission-strip", "permission-text");
+  strip_ = std::move(made.bar);
+  text_ = made.text;
+  GtkWidget* strip = strip_.get();
   gtk_info_bar_set_message_type(GTK_INFO_BAR(strip), GTK_MESSAGE_QUESTION);
-  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(strip), TRUE);
-  text_ = gtk_label_new("");
-  gtk_widget_set_name(text_, "permission-text");
-  gtk_label_set_line_wrap(GTK_LABEL(text_), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(text_), 0.0F);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(strip))), text_);
   gtk_widget_set_name(gtk_info_bar_add_button(GTK_INFO_BAR(strip), "_Allow", kAllow),
                       "permission-allow");
   gtk_widget_set_name(gtk_info_bar_add_button(GTK_INFO_BAR(strip), "_Block", kBlock),
                       "permission-block");
   g_signal_connect(strip, "response", G_CALLBACK(onResponse), this);
-  gtk_widget_show_all(strip);
-  gtk_widget_hide(strip);
-  gtk_widget_set_no_show_all(strip, TRUE);
+  holdHidden(strip);
 }
 
 std::string PermissionPrompter::documentOrigin() const {
