@@ -108,6 +108,11 @@ void LoadRecoveryDriver::act(NoticeAction action) {
   follow(recovery_->reloadAsked());
 }
 
+void LoadRecoveryDriver::reportFailure(WebKitWebView* view, LoadFailure failure) {
+  failure.pageToGoBackTo = lastPageBehind(view) != nullptr;
+  follow(recovery_->loadFailed(failure));
+}
+
 void LoadRecoveryDriver::loadPending() {
   loadSource_ = 0;
   if (view_ == nullptr || (!pendingLoad_ && !pendingBack_)) return;
@@ -137,20 +142,14 @@ void LoadRecoveryDriver::onLoadChanged(WebKitWebView* view, WebKitLoadEvent even
 
 gboolean LoadRecoveryDriver::onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri,
                                           GError* error, gpointer self) {
-  auto* driver = static_cast<LoadRecoveryDriver*>(self);
-  LoadFailure failure = loadFailureFrom(uri, error);
-  failure.pageToGoBackTo = lastPageBehind(view) != nullptr;
-  driver->follow(driver->recovery_->loadFailed(failure));
+  static_cast<LoadRecoveryDriver*>(self)->reportFailure(view, loadFailureFrom(uri, error));
   return TRUE;  // the engine shows no page of its own
 }
 
 gboolean LoadRecoveryDriver::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate*,
                                          GTlsCertificateFlags errors, gpointer self) {
   // Handled here, so the load ends without an exception for the certificate ever being made.
-  auto* driver = static_cast<LoadRecoveryDriver*>(self);
-  LoadFailure failure = certificateFailureFrom(uri, errors);
-  failure.pageToGoBackTo = lastPageBehind(view) != nullptr;
-  driver->follow(driver->recovery_->loadFailed(failure));
+  static_cast<LoadRecoveryDriver*>(self)->reportFailure(view, certificateFailureFrom(uri, errors));
   return TRUE;
 }
 

@@ -36,6 +36,8 @@ class LoadRecoveryDriver {
   void follow(const RecoveryStep& step);
   void showNotice(NoticeChange change);
   void act(NoticeAction action);
+  // Tells the recovery of a failed load, and whether the view has a page to go back to.
+  void reportFailure(WebKitWebView* view, LoadFailure failure);
   void loadPending();
   void connect(gpointer instance, const char* signal, GCallback handler);
 

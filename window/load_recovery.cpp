@@ -38,6 +38,11 @@ bool isScreenAddress(std::string_view address) {
   return isAddressOf(address, kFailedLoadPageAddress) || isAddressOf(address, kTryAgainAddress);
 }
 
+RecoveryStep withNotice(RecoveryStep step, NoticeChange notice) {
+  step.notice = notice;
+  return step;
+}
+
 const char* processEndText(WebProcessEnd how) {
   return how == WebProcessEnd::ExceededMemoryLimit ? "went over its memory limit" : "crashed";
 }
@@ -105,50 +110,34 @@ RecoveryStep LoadRecovery::webProcessEnded(WebProcessEnd how) {
   attemptInFlight_ = false;
   pageCommitted_ = false;
   const std::string what = std::string("The page's process ") + processEndText(how);
-  RecoveryStep step;
+  // A screen says what happened itself; a reloaded page loses whatever was typed into it.
   if (!parts_.crashes.recordEnd(parts_.now())) {
     log(what + " again; no longer reloading " + oneLine(address_));
     nextAttempt_.reset();
-    step = showScreen(endedWebProcessScreen(address_, how));
-  } else if (screen_) {
+    return withNotice(showScreen(endedWebProcessScreen(address_, how)), NoticeChange::Clear);
+  }
+  if (screen_) {
     // It was the screen's process: the screen comes back as it was, retries and all.
     log(what + " while the failed-load screen was shown");
-    FailedLoadScreen same = *screen_;
-    step = showScreen(std::move(same));
-  } else {
-    step = load(what + "; loading " + oneLine(address_) + " again");
-    // Whatever was typed into the page went with its process.
-    step.notice = NoticeChange::ShowReloadedAfterEnd;
-    return step;
+    return withNotice(showScreenAgain(), NoticeChange::Clear);
   }
-  step.notice = NoticeChange::Clear;  // the screen says what happened
-  return step;
+  return withNotice(load(what + "; loading " + oneLine(address_) + " again"),
+                    NoticeChange::ShowReloadedAfterEnd);
 }
 
 RecoveryStep LoadRecovery::responsivenessChanged(bool responsive) {
-  RecoveryStep step = pending();
-  if (responsive) {
-    step.notice = NoticeChange::Clear;
-    return step;
-  }
+  if (responsive) return withNotice(pending(), NoticeChange::Clear);
   log("The page is not responding: " + oneLine(address_));
-  step.notice = NoticeChange::ShowNotResponding;
-  return step;
+  return withNotice(pending(), NoticeChange::ShowNotResponding);
 }
 
 RecoveryStep LoadRecovery::reloadAsked() {
   screenOnView_ = false;
   attemptInFlight_ = false;
   pageCommitted_ = false;
-  RecoveryStep step;
-  if (screen_) {
-    FailedLoadScreen same = *screen_;
-    step = showScreen(std::move(same));
-  } else {
-    step = load("The page was not responding; loading " + oneLine(address_) + " again");
-  }
-  step.notice = NoticeChange::Clear;
-  return step;
+  if (screen_) return withNotice(showScreenAgain(), NoticeChange::Clear);
+  return withNotice(load("The page was not responding; loading " + oneLine(address_) + " again"),
+                    NoticeChange::Clear);
 }
 
 RecoveryStep LoadRecovery::networkChanged(bool available) {
@@ -260,6 +249,11 @@ std::optional<int> LoadRecovery::secondsToNextAttempt() const {
   const auto left = *nextAttempt_ - parts_.now();
   // Rounded up: the count never says "now" while there is still a wait.
   return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
+RecoveryStep LoadRecovery::showScreenAgain() {
+  FailedLoadScreen same = *screen_;
+  return showScreen(std::move(same));
 }
 
 RecoveryStep LoadRecovery::showScreen(FailedLoadScreen screen) {

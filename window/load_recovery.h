@@ -103,6 +103,8 @@ class LoadRecovery {
   // Loads the address, with `line` on standard error.
   RecoveryStep load(const std::string& line);
   RecoveryStep showScreen(FailedLoadScreen screen);
+  // The screen now shown, brought up again as it is, retries and all.
+  RecoveryStep showScreenAgain();
   // The service's own screen for its own pages, one naming the site for any other.
   FailedLoadScreen screenFor(const LoadFailure& failure) const;
   RecoveryStep pending() const;
