@@ -255,19 +255,26 @@ TEST(PageScripts, AnUnreadableReplySettlesTheCallWithoutSendingItAgain) {
   EXPECT_TRUE(page.postedMessages.empty());
 }
 
+// A page granted `plugin:hold|<command>`, a command that `run` takes and may keep unanswered.
+BridgePage::Options holdingModule(const std::string& command,
+                                  std::function<void(CommandCall)> run) {
+  Module holding;
+  holding.name = "hold";
+  holding.commands = {command};
+  holding.run = std::move(run);
+  BridgePage::Options options;
+  options.extraModules.push_back(std::move(holding));
+  options.grants.allow["plugin:hold|" + command] = {
+      GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
+  return options;
+}
+
 // Calls on their way are bounded in number too, so a storm reaches the shell a bounded batch at a
 // time; each answer lets the next waiting call go, and every call is answered.
 TEST(PageScripts, ManyCallsMadeAtOnceGoABoundedNumberAtATime) {
   auto held = std::make_shared<std::vector<InvokeResponder>>();
-  Module holding;
-  holding.name = "hold";
-  holding.commands = {"call"};
-  holding.run = [held](CommandCall call) { held->push_back(call.responder); };
-  BridgePage::Options options;
-  options.extraModules.push_back(std::move(holding));
-  options.grants.allow["plugin:hold|call"] = {
-      GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
-  BridgePage page(options);
+  BridgePage page(
+      holdingModule("call", [held](CommandCall call) { held->push_back(call.responder); }));
   page.load("<p>page</p>");
   ASSERT_TRUE(page.run(R"(
     window.answered = 0;
@@ -305,18 +312,10 @@ TEST(PageScripts, ManyCallsMadeAtOnceGoABoundedNumberAtATime) {
 // few at a time, in the order they were made, and every one is answered.
 TEST(PageScripts, LargeCallsMadeAtOnceGoAFewAtATimeInOrder) {
   auto held = std::make_shared<std::vector<std::pair<std::size_t, InvokeResponder>>>();
-  Module holding;
-  holding.name = "hold";
-  holding.commands = {"bytes"};
-  holding.run = [held](CommandCall call) {
+  BridgePage page(holdingModule("bytes", [held](CommandCall call) {
     const RawBytes* bytes = CommandArguments(call.command, call.body).bytes();
     held->emplace_back(bytes ? bytes->bytes.size() : 0, call.responder);
-  };
-  BridgePage::Options options;
-  options.extraModules.push_back(std::move(holding));
-  options.grants.allow["plugin:hold|bytes"] = {
-      GrantEntry{{PageOrigin::Kind::Local, {}}, {"main"}, {}}};
-  BridgePage page(options);
+  }));
   page.load("<p>page</p>");
   // Four bodies of 12 MiB, then a small one: two large ones fit the bound of 32 MiB at once.
   ASSERT_TRUE(page.run(R"(
