@@ -5,6 +5,7 @@
 #include "gtk/main_window.h"
 #include "gtk/scheme_request_conversion.h"
 #include "gtk/ui_thread.h"
+#include "window/external_opening.h"
 #include "window/shell_pages.h"
 
 namespace marovel {
@@ -121,6 +122,7 @@ void BrowserView::registerScheme(const std::string& scheme, SchemeHandler handle
   webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest,
                                          binding.get(), nullptr);
   schemeBindings_.push_back(std::move(binding));
+  viewSchemes_.push_back(scheme);
 }
 
 void BrowserView::makeView() {
@@ -330,12 +332,29 @@ void BrowserView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptRes
 
 gboolean BrowserView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) {
+  auto* view = static_cast<BrowserView*>(self);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);  // nothing opens a second window
     return TRUE;
   }
-  // What the view cannot show is saved, as an attachment is; every navigation goes ahead.
-  return static_cast<BrowserView*>(self)->downloads_->decide(decision, type) ? TRUE : FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && view->handOverToDesktop(decision)) {
+    return TRUE;
+  }
+  // What the view cannot show is saved, as an attachment is; every other navigation goes ahead.
+  return view->downloads_->decide(decision, type) ? TRUE : FALSE;
+}
+
+bool BrowserView::handOverToDesktop(WebKitPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri == nullptr) return false;
+  const auto scheme = externalSchemeOf(uri, viewSchemes_);
+  if (!scheme) return false;
+  // The page stays as it is, whatever becomes of the address.
+  webkit_policy_decision_ignore(decision);
+  if (permissions_) permissions_->openOnDesktop(uri, *scheme);
+  return true;
 }
 
 GtkWidget* BrowserView::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {

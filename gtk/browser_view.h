@@ -76,6 +76,9 @@ class BrowserView {
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer handler);
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                               gpointer self);
+  // A navigation to an address of a scheme the view does not show: the page stays, and the
+  // address goes to the desktop once the user lets it. True when the decision was taken here.
+  bool handOverToDesktop(WebKitPolicyDecision* decision);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
@@ -101,6 +104,7 @@ class BrowserView {
   std::unique_ptr<PermissionPrompter> permissions_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::vector<std::unique_ptr<SchemeBinding>> schemeBindings_;
+  std::vector<std::string> viewSchemes_;  // the schemes the view shows beside the web's
   std::unique_ptr<FileDropTarget> dropTarget_;
   std::unique_ptr<LoadRecoveryDriver> recovery_;
   std::unique_ptr<AutomationHandOver> automation_;

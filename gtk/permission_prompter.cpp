@@ -1,5 +1,7 @@
 #include "gtk/permission_prompter.h"
 
+#include <algorithm>
+
 #include "base/error_line.h"
 #include "base/url.h"
 #include "gtk/info_strip.h"
@@ -45,7 +47,7 @@ GList* securityOrigins(const SitePermissionStore& store, SiteAnswer wanted) {
 
 PermissionPrompter::PermissionPrompter(WebKitWebView* view, WebKitWebContext* context,
                                        std::optional<std::filesystem::path> file)
-    : view_(view), file_(std::move(file)) {
+    : view_(view), file_(std::move(file)), context_(context) {
   g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
   if (file_) {
     auto loaded = loadPermissionFile(*file_);
@@ -86,10 +88,10 @@ void PermissionPrompter::build() {
   text_ = made.text;
   GtkWidget* strip = strip_.get();
   gtk_info_bar_set_message_type(GTK_INFO_BAR(strip), GTK_MESSAGE_QUESTION);
-  gtk_widget_set_name(gtk_info_bar_add_button(GTK_INFO_BAR(strip), "_Allow", kAllow),
-                      "permission-allow");
-  gtk_widget_set_name(gtk_info_bar_add_button(GTK_INFO_BAR(strip), "_Block", kBlock),
-                      "permission-block");
+  allow_ = gtk_info_bar_add_button(GTK_INFO_BAR(strip), "_Allow", kAllow);
+  gtk_widget_set_name(allow_, "permission-allow");
+  block_ = gtk_info_bar_add_button(GTK_INFO_BAR(strip), "_Block", kBlock);
+  gtk_widget_set_name(block_, "permission-block");
   g_signal_connect(strip, "response", G_CALLBACK(onResponse), this);
   holdHidden(strip);
 }
@@ -123,7 +125,9 @@ gboolean PermissionPrompter::onRequest(WebKitWebView*, WebKitPermissionRequest* 
       break;
   }
   g_object_ref(request);
-  prompter->ask(Pending{adoptGObject(request), std::move(origin), std::move(permissions)});
+  Pending pending{
+      adoptGObject(request), std::nullopt, std::move(origin), std::move(permissions), {}};
+  if (!prompter->ask(std::move(pending))) webkit_permission_request_deny(request);
   return TRUE;
 }
 
@@ -151,9 +155,46 @@ gboolean PermissionPrompter::onQuery(WebKitWebView*, WebKitPermissionStateQuery*
   return TRUE;
 }
 
-void PermissionPrompter::ask(Pending pending) {
+void PermissionPrompter::openOnDesktop(const std::string& address, const std::string& scheme) {
+  // The engine does not say which frame asks; the document the user sees does.
+  std::string origin = documentOrigin();
+  if (!isStorableOrigin(origin)) return;
+  const auto given = store_.answer(origin, SchemeOpening{scheme});
+  if (given == SiteAnswer::Block) return;
+  const auto program = desktopProgramFor(scheme);
+  if (!program) return tell(noProgramText(scheme));
+  Opening opening{address, scheme, *program};
+  if (given == SiteAnswer::Allow) return launch(opening);
+  ask(Pending{nullptr, std::move(opening), std::move(origin), {}, {}});
+}
+
+Result<void> PermissionPrompter::forget(const std::string& origin, const AnswerSubject& subject) {
+  if (!store_.forget(origin, subject)) return success();
+  // The engine keeps the notification answers it was given; it hears the new ones at once.
+  if (subject == AnswerSubject{SitePermission::Notifications} && context_ != nullptr) {
+    initializeNotificationPermissions(context_);
+  }
+  if (!file_) return success();
+  return savePermissionFile(*file_, store_);
+}
+
+bool PermissionPrompter::ask(Pending pending) {
+  const bool same = std::any_of(pending_.begin(), pending_.end(), [&pending](const Pending& p) {
+    if (pending.request) return false;
+    if (pending.opening) {
+      return p.opening && p.origin == pending.origin &&
+             p.opening->scheme == pending.opening->scheme;
+    }
+    return !p.request && !p.opening && p.note == pending.note;
+  });
+  if (same || pending_.size() >= kMaxPending) return false;
   pending_.push_back(std::move(pending));
   if (pending_.size() == 1) showFirst();
+  return true;
+}
+
+void PermissionPrompter::tell(std::string note) {
+  ask(Pending{nullptr, std::nullopt, {}, {}, std::move(note)});
 }
 
 void PermissionPrompter::showFirst() {
@@ -162,8 +203,20 @@ void PermissionPrompter::showFirst() {
     return;
   }
   const Pending& first = pending_.front();
-  gtk_label_set_text(GTK_LABEL(text_),
-                     permissionPromptText(first.origin, first.permissions).c_str());
+  const bool question = first.request || first.opening;
+  gtk_widget_set_visible(allow_, question ? TRUE : FALSE);
+  gtk_widget_set_visible(block_, question ? TRUE : FALSE);
+  gtk_button_set_label(GTK_BUTTON(allow_), first.opening ? "_Open" : "_Allow");
+  gtk_button_set_label(GTK_BUTTON(block_), first.opening ? "_Cancel" : "_Block");
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(strip_.get()),
+                                question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_WARNING);
+  std::string text = first.note;
+  if (first.opening) {
+    text = openingPromptText(first.origin, first.opening->scheme, first.opening->programName);
+  } else if (first.request) {
+    text = permissionPromptText(first.origin, first.permissions);
+  }
+  gtk_label_set_text(GTK_LABEL(text_), text.c_str());
   gtk_widget_show(strip_.get());
 }
 
@@ -171,21 +224,21 @@ void PermissionPrompter::answerFirst(std::optional<SiteAnswer> answer) {
   if (pending_.empty()) return;
   Pending first = std::move(pending_.front());
   pending_.pop_front();
-  if (answer == SiteAnswer::Allow) {
-    webkit_permission_request_allow(first.request.get());
-  } else {
+  if (answer) {
+    remember(first, *answer);
+    settle(first, *answer);
+  } else if (first.request) {
     webkit_permission_request_deny(first.request.get());
   }
-  if (answer) remember(first, *answer);
-  // Requests of the same origin for what was just answered need no second question.
+  // Questions of the same origin about what was just answered need no second asking.
   std::deque<Pending> still;
   for (auto& other : pending_) {
-    switch (store_.decide(other.origin, other.permissions)) {
+    switch (decide(other)) {
       case RequestDecision::Allow:
-        webkit_permission_request_allow(other.request.get());
+        settle(other, SiteAnswer::Allow);
         break;
       case RequestDecision::Block:
-        webkit_permission_request_deny(other.request.get());
+        settle(other, SiteAnswer::Block);
         break;
       case RequestDecision::Ask:
         still.push_back(std::move(other));
@@ -196,12 +249,55 @@ void PermissionPrompter::answerFirst(std::optional<SiteAnswer> answer) {
   showFirst();
 }
 
+RequestDecision PermissionPrompter::decide(const Pending& pending) const {
+  if (pending.request) return store_.decide(pending.origin, pending.permissions);
+  if (!pending.opening) return RequestDecision::Ask;  // a note stays until it is closed
+  const auto given = store_.answer(pending.origin, SchemeOpening{pending.opening->scheme});
+  if (!given) return RequestDecision::Ask;
+  return *given == SiteAnswer::Allow ? RequestDecision::Allow : RequestDecision::Block;
+}
+
+void PermissionPrompter::settle(Pending& pending, SiteAnswer answer) {
+  if (pending.request) {
+    if (answer == SiteAnswer::Allow) {
+      webkit_permission_request_allow(pending.request.get());
+    } else {
+      webkit_permission_request_deny(pending.request.get());
+    }
+  } else if (pending.opening && answer == SiteAnswer::Allow) {
+    launch(*pending.opening);
+  }
+}
+
+void PermissionPrompter::launch(const Opening& opening) {
+  const auto now = OpeningPace::Clock::now();
+  if (view_ == nullptr || !pace_.mayOpen(now)) return;
+  pace_.started(now);
+  opener_.open(opening.address, GTK_WIDGET(view_),
+               [this, program = opening.programName](Result<void> opened) {
+                 pace_.finished();
+                 if (!opened) tell(openingFailedText(program, opened.error().message));
+               });
+}
+
 void PermissionPrompter::remember(const Pending& pending, SiteAnswer answer) {
-  if (!store_.remember(pending.origin, pending.permissions, answer)) {
+  bool kept = false;
+  if (pending.request) {
+    kept = store_.remember(pending.origin, pending.permissions, answer);
+  } else if (pending.opening) {
+    kept = store_.rememberOpening(pending.origin, pending.opening->scheme, answer);
+  } else {
+    return;
+  }
+  if (!kept) {
     writeLineToStandardError("Permission answer for " + pending.origin +
                              " not kept: the store is full");
     return;
   }
+  save();
+}
+
+void PermissionPrompter::save() {
   if (!file_) return;
   if (auto saved = savePermissionFile(*file_, store_); !saved) {
     writeLineToStandardError("Permission answers not saved: " + saved.error().message);
@@ -209,7 +305,9 @@ void PermissionPrompter::remember(const Pending& pending, SiteAnswer answer) {
 }
 
 void PermissionPrompter::refuseAll() {
-  for (auto& pending : pending_) webkit_permission_request_deny(pending.request.get());
+  for (auto& pending : pending_) {
+    if (pending.request) webkit_permission_request_deny(pending.request.get());
+  }
   pending_.clear();
   if (strip_) gtk_widget_hide(strip_.get());
 }

@@ -27,7 +27,13 @@ constexpr auto kPermissions = std::to_array<Named>({
     {SitePermission::PointerLock, "pointer-lock", "hide and hold your mouse pointer"},
 });
 
+constexpr auto kTitles = std::to_array<std::string_view>(
+    {"Notifications", "Location", "Camera", "Microphone", "Names of cameras and microphones",
+     "Reading the clipboard", "Holding the mouse pointer"});
+static_assert(kTitles.size() == kPermissions.size());
+
 constexpr std::size_t kMaxOriginLength = 512;
+constexpr std::size_t kMaxSchemeLength = 32;
 constexpr int kFormatVersion = 1;
 
 const Named& describe(SitePermission permission) {
@@ -35,15 +41,56 @@ const Named& describe(SitePermission permission) {
                        [permission](const Named& named) { return named.permission == permission; });
 }
 
+std::optional<SitePermission> permissionNamed(std::string_view name) {
+  for (const Named& named : kPermissions) {
+    if (named.name == name) return named.permission;
+  }
+  return std::nullopt;
+}
+
+// An answer names either a permission or the scheme whose addresses it opens, never both.
+Result<AnswerSubject> subjectOf(const nlohmann::json& entry) {
+  const auto name = entry.find("permission");
+  const auto opens = entry.find("opens");
+  if ((name == entry.end()) == (opens == entry.end())) {
+    return Error{"an answer names neither one permission nor one scheme"};
+  }
+  if (opens != entry.end()) {
+    if (!opens->is_string() || !isOpenableScheme(opens->get_ref<const std::string&>())) {
+      return Error{"an answer names no scheme"};
+    }
+    return AnswerSubject{SchemeOpening{opens->get<std::string>()}};
+  }
+  if (!name->is_string()) return Error{"an answer names no permission"};
+  const auto permission = permissionNamed(name->get_ref<const std::string&>());
+  if (!permission) return Error{"an answer names an unknown permission"};
+  return AnswerSubject{*permission};
+}
+
 }  // namespace
 
 std::string_view sitePermissionName(SitePermission permission) { return describe(permission).name; }
 
 std::optional<SitePermission> sitePermissionNamed(std::string_view name) {
-  for (const Named& named : kPermissions) {
-    if (named.name == name) return named.permission;
+  return permissionNamed(name);
+}
+
+bool isOpenableScheme(std::string_view scheme) {
+  if (scheme.empty() || scheme.size() > kMaxSchemeLength) return false;
+  if (scheme.front() < 'a' || scheme.front() > 'z') return false;
+  return std::all_of(scheme.begin(), scheme.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
+}
+
+std::string answerSubjectTitle(const AnswerSubject& subject) {
+  if (const auto* opening = std::get_if<SchemeOpening>(&subject)) {
+    return "Open " + opening->scheme + ": links";
   }
-  return std::nullopt;
+  const auto permission = std::get<SitePermission>(subject);
+  const auto at = std::find_if(kPermissions.begin(), kPermissions.end(),
+                               [permission](const Named& n) { return n.permission == permission; });
+  return std::string(kTitles[static_cast<std::size_t>(at - kPermissions.begin())]);
 }
 
 bool isStorableOrigin(std::string_view origin) {
@@ -74,19 +121,17 @@ Result<SitePermissionStore> SitePermissionStore::fromText(std::string_view text)
   for (const auto& entry : *answers) {
     if (!entry.is_object()) return Error{"an answer is not an object"};
     const auto origin = entry.find("origin");
-    const auto name = entry.find("permission");
     const auto answer = entry.find("answer");
     if (origin == entry.end() || !origin->is_string() ||
         !isStorableOrigin(origin->get_ref<const std::string&>())) {
       return Error{"an answer names no web origin"};
     }
-    if (name == entry.end() || !name->is_string()) return Error{"an answer names no permission"};
-    const auto permission = sitePermissionNamed(name->get_ref<const std::string&>());
-    if (!permission) return Error{"an answer names an unknown permission"};
+    auto subject = subjectOf(entry);
+    if (!subject) return subject.error();
     if (answer == entry.end() || (*answer != "allow" && *answer != "block")) {
       return Error{"an answer is neither allow nor block"};
     }
-    store.answers_[{origin->get<std::string>(), *permission}] =
+    store.answers_[{origin->get<std::string>(), std::move(subject).value()}] =
         *answer == "allow" ? SiteAnswer::Allow : SiteAnswer::Block;
   }
   return store;
@@ -95,17 +140,22 @@ Result<SitePermissionStore> SitePermissionStore::fromText(std::string_view text)
 std::string SitePermissionStore::toText() const {
   nlohmann::json answers = nlohmann::json::array();
   for (const auto& [key, answer] : answers_) {
-    answers.push_back({{"origin", key.first},
-                       {"permission", sitePermissionName(key.second)},
-                       {"answer", answer == SiteAnswer::Allow ? "allow" : "block"}});
+    nlohmann::json entry{{"origin", key.first},
+                         {"answer", answer == SiteAnswer::Allow ? "allow" : "block"}};
+    if (const auto* opening = std::get_if<SchemeOpening>(&key.second)) {
+      entry["opens"] = opening->scheme;
+    } else {
+      entry["permission"] = sitePermissionName(std::get<SitePermission>(key.second));
+    }
+    answers.push_back(std::move(entry));
   }
   return nlohmann::json{{"version", kFormatVersion}, {"answers", std::move(answers)}}.dump(1) +
          "\n";
 }
 
 std::optional<SiteAnswer> SitePermissionStore::answer(const std::string& origin,
-                                                      SitePermission permission) const {
-  const auto found = answers_.find({origin, permission});
+                                                      const AnswerSubject& subject) const {
+  const auto found = answers_.find({origin, subject});
   if (found == answers_.end()) return std::nullopt;
   return found->second;
 }
@@ -121,6 +171,30 @@ bool SitePermissionStore::remember(const std::string& origin,
   if (answers_.size() + added > kMaxAnswers) return false;
   for (SitePermission permission : permissions) answers_[{origin, permission}] = answer;
   return true;
+}
+
+bool SitePermissionStore::rememberOpening(const std::string& origin, const std::string& scheme,
+                                          SiteAnswer answer) {
+  if (!isStorableOrigin(origin) || !isOpenableScheme(scheme)) return false;
+  auto key = std::make_pair(origin, AnswerSubject{SchemeOpening{scheme}});
+  if (answers_.find(key) == answers_.end() && answers_.size() >= kMaxAnswers) return false;
+  answers_[std::move(key)] = answer;
+  return true;
+}
+
+bool SitePermissionStore::forget(const std::string& origin, const AnswerSubject& subject) {
+  return answers_.erase({origin, subject}) > 0;
+}
+
+std::vector<std::pair<AnswerSubject, SiteAnswer>> SitePermissionStore::answersOf(
+    const std::string& origin) const {
+  std::vector<std::pair<AnswerSubject, SiteAnswer>> given;
+  // The map orders by origin first, and a variant's alternatives in their order.
+  for (auto it = answers_.lower_bound({origin, AnswerSubject{SitePermission{}}});
+       it != answers_.end() && it->first.first == origin; ++it) {
+    given.emplace_back(it->first.second, it->second);
+  }
+  return given;
 }
 
 RequestDecision SitePermissionStore::decide(const std::string& origin,
@@ -145,7 +219,9 @@ std::vector<std::string> SitePermissionStore::originsAnswering(SitePermission pe
                                                                SiteAnswer answer) const {
   std::vector<std::string> origins;
   for (const auto& [key, given] : answers_) {
-    if (key.second == permission && given == answer) origins.push_back(key.first);
+    if (key.second == AnswerSubject{permission} && given == answer) {
+      origins.push_back(key.first);
+    }
   }
   return origins;
 }

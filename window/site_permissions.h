@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/result.h"
@@ -29,6 +30,21 @@ enum class SitePermission {
 std::string_view sitePermissionName(SitePermission permission);
 std::optional<SitePermission> sitePermissionNamed(std::string_view name);
 
+// Opening the addresses of one scheme ("mailto") in the desktop's own program for them.
+struct SchemeOpening {
+  std::string scheme;  // lower case, as isOpenableScheme takes it
+  auto operator<=>(const SchemeOpening&) const = default;
+};
+
+// What an answer is about.
+using AnswerSubject = std::variant<SitePermission, SchemeOpening>;
+
+// Whether `scheme` is a URL scheme as the store keeps one: lower case, at most 32 characters.
+bool isOpenableScheme(std::string_view scheme);
+
+// How the store's dialog names a subject: "Notifications", "Open mailto: links".
+std::string answerSubjectTitle(const AnswerSubject& subject);
+
 enum class SiteAnswer { Allow, Block };
 
 // What the view does with a page's request.
@@ -37,7 +53,7 @@ enum class RequestDecision { Allow, Block, Ask };
 // What the page's permission queries report.
 enum class PermissionState { Granted, Denied, Prompt };
 
-// The user's answers, per origin ("https://host[:port]") and permission.
+// The user's answers, per origin ("https://host[:port]") and subject.
 class SitePermissionStore {
  public:
   // The store's file holds no more than this; a longer one is not read.
@@ -49,11 +65,18 @@ class SitePermissionStore {
   static Result<SitePermissionStore> fromText(std::string_view text);
   std::string toText() const;
 
-  std::optional<SiteAnswer> answer(const std::string& origin, SitePermission permission) const;
+  std::optional<SiteAnswer> answer(const std::string& origin, const AnswerSubject& subject) const;
   // Remembers `answer` for each of `permissions`. False, remembering nothing, when `origin` is
   // no web origin or the store is full.
   bool remember(const std::string& origin, const std::vector<SitePermission>& permissions,
                 SiteAnswer answer);
+  // The same for opening `scheme`'s addresses; false too for a scheme the store cannot keep.
+  bool rememberOpening(const std::string& origin, const std::string& scheme, SiteAnswer answer);
+  // Forgets one answer, so that the site is asked again. False when there was none.
+  bool forget(const std::string& origin, const AnswerSubject& subject);
+
+  // Every answer `origin` was given, permissions first, in a fixed order.
+  std::vector<std::pair<AnswerSubject, SiteAnswer>> answersOf(const std::string& origin) const;
 
   // A request for all of `permissions` at once (a camera and a microphone, say): blocked when
   // any of them was blocked, allowed when every one was allowed, asked otherwise.
@@ -67,7 +90,7 @@ class SitePermissionStore {
   std::size_t size() const { return answers_.size(); }
 
  private:
-  std::map<std::pair<std::string, SitePermission>, SiteAnswer> answers_;
+  std::map<std::pair<std::string, AnswerSubject>, SiteAnswer> answers_;
 };
 
 // Whether `origin` is a web origin as the store keeps it: "http(s)://host[:port]", nothing else.

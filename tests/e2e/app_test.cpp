@@ -6,11 +6,10 @@
 #include <system_error>
 
 namespace marovel::e2e {
-namespace {
 
-// Where the button is, in image coordinates: the smallest rectangle holding every run of at
-// least kButtonRun pixels of `colour` in a row, since text in the same colour makes only short
-// runs. None when fewer than kButtonPixels pixels make such runs.
+// The smallest rectangle holding every run of at least kButtonRun pixels of `colour` in a row,
+// since text in the same colour makes only short runs. None when fewer than kButtonPixels pixels
+// make such runs.
 std::optional<Rect> buttonArea(const ArgbImage& image, std::uint32_t colour) {
   constexpr int kButtonRun = 40;
   constexpr int kButtonPixels = 400;
@@ -33,8 +32,6 @@ std::optional<Rect> buttonArea(const ArgbImage& image, std::uint32_t colour) {
   if (count < kButtonPixels) return std::nullopt;
   return Rect{left, top, right - left + 1, bottom - top + 1};
 }
-
-}  // namespace
 
 void AppTest::SetUp() {
   auto session = XSession::start(sessionOptions());
@@ -130,7 +127,9 @@ Result<void> AppTest::killAndReplaceXServer() {
   return success();
 }
 
-std::filesystem::path AppTest::outputFolder() const {
+std::filesystem::path AppTest::outputFolder() const { return testOutputFolder(); }
+
+std::filesystem::path testOutputFolder() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const char* build = std::getenv("MAROVEL_BINARY_DIR");
   std::filesystem::path folder = std::filesystem::path(build != nullptr ? build : ".") /
@@ -168,6 +167,23 @@ Result<ArgbImage> AppTest::screenshot(WindowId window, const std::string& name) 
     return saved.error();
   }
   return image;
+}
+
+Result<ArgbImage> AppTest::screenshotOnce(WindowId window, const std::string& name,
+                                          const std::function<bool(const ArgbImage&)>& painted) {
+  std::optional<ArgbImage> shown;
+  x().waitUntil([&] {
+    auto client = x().clientGeometry(window);
+    auto image = client ? x().capture(*client) : Result<ArgbImage>(Error{"no geometry"});
+    if (!image || !painted(*image)) return false;
+    shown = std::move(image).value();
+    return true;
+  });
+  if (!shown) return Error{"the window never showed what " + name + " waits for"};
+  if (auto saved = writeArgbAsPng(*shown, outputFolder() / (name + ".png")); !saved) {
+    return saved.error();
+  }
+  return std::move(*shown);
 }
 
 }  // namespace marovel::e2e

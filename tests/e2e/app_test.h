@@ -34,6 +34,13 @@ struct ButtonShot {
   Point button;
 };
 
+// Where a button filled with `colour` (the failed-load screen's) is in `image`, in image
+// coordinates; none when the image shows no such button.
+std::optional<Rect> buttonArea(const ArgbImage& image, std::uint32_t colour);
+
+// Where the running test leaves files for a person to look at: <build>/test-output/<Suite>.<Test>.
+std::filesystem::path testOutputFolder();
+
 struct AppLaunch {
   // The program to start: the test copy unless a test names another.
   std::string program = MAROVEL_E2E_PROGRAM;
@@ -74,6 +81,10 @@ class AppTest : public ::testing::Test {
   std::filesystem::path outputFolder() const;
   // The client area of `window` as the screen shows it, saved as `<name>.png` in outputFolder().
   Result<ArgbImage> screenshot(WindowId window, const std::string& name);
+  // The same, once the window shows what `painted` looks for: a page may report a change before
+  // the screen shows it.
+  Result<ArgbImage> screenshotOnce(WindowId window, const std::string& name,
+                                   const std::function<bool(const ArgbImage&)>& painted);
   // Waits until `window` shows a button filled with `colour` (the failed-load screen's), then
   // saves the window as `<name>.png` and tells where the button is.
   Result<ButtonShot> waitForScreenButton(WindowId window, std::uint32_t colour,

@@ -32,6 +32,42 @@ std::string readFile(const std::filesystem::path& file) {
   return text.str();
 }
 
+// A program of the test's desktop for `scheme`'s addresses: it appends each address it is given
+// to `log`, one a line.
+void registerDesktopProgram(const TestHome& home, const std::string& scheme,
+                            const std::filesystem::path& log) {
+  const auto script = home.root() / "stand-in-program";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log.string() << "'\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(home.dataHome() / "applications");
+  std::ofstream(home.dataHome() / "applications" / "stand-in-program.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Stand-in Mail\nExec=\"" << script.string()
+      << "\" %u\nMimeType=x-scheme-handler/" << scheme << ";\nNoDisplay=true\n";
+  std::filesystem::create_directories(home.configHome());
+  std::ofstream(home.configHome() / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/" << scheme << "=stand-in-program.desktop\n";
+}
+
+std::vector<std::string> linesOf(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream text(readFile(file));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+// Whether the links page shows below a strip `strip` pixels high: its white top half and its
+// blue bottom half in their places.
+std::function<bool(const ArgbImage&)> linksPageBelow(int strip) {
+  return [strip](const ArgbImage& image) {
+    auto at = [&image](int x, int y) {
+      return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                          static_cast<std::size_t>(x)];
+    };
+    return image.height > strip + 10 && at(image.width - 10, strip + 5) == 0xFFFFFFFF &&
+           at(image.width - 10, image.height - 10) == 0xFFEEEEFF;
+  };
+}
+
 class PermissionsTest : public AppTest {
  protected:
   std::filesystem::path answersFile() { return home().profileDir() / "site-permissions.json"; }
@@ -218,6 +254,66 @@ TEST_F(PermissionsTest, AnAllowedPagesNotificationReachesTheDesktopAndItsClickTh
   ASSERT_OK(service().waitForReport("note-clicked")) << diagnostics(**app);
   EXPECT_TRUE(x().waitUntil([&] { return !hidden() && x().activeWindow() == *window; }))
       << "the window was not brought forward";
+  EXPECT_OK(closeAndWait(**app, *window));
+}
+
+TEST_F(PermissionsTest, AnAddressNoViewShowsGoesToTheDesktopOnceAllowedAndThePageStays) {
+  const auto opened = home().root() / "opened.txt";
+  registerDesktopProgram(home(), "mailto", opened);
+  const std::string mail = "mailto:chartering@example.org?subject=MV%20Aino";
+  ASSERT_OK(service().steerLoginTo("/links?name=mail&to=" + encodeQueryValue(mail) +
+                                   "&also=" + encodeQueryValue("x-marovel-nothing:42")));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  auto ready = service().waitForReport("mail-ready");
+  ASSERT_OK(ready) << diagnostics(**app);
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  const Point firstLink{client->x + client->width / 2, client->y + client->height / 4};
+  const Point secondLink{client->x + client->width / 2, client->y + client->height * 3 / 4};
+
+  // The first time, the strip asks; nothing opens before the answer.
+  ASSERT_OK(clickAt(display(), firstLink));
+  auto asked = service().waitForNthReport("mail-resized", 1);
+  ASSERT_OK(asked) << "no question\n" << diagnostics(**app);
+  const int strip = (*ready)["data"]["height"].get<int>() - (*asked)["data"]["height"].get<int>();
+  EXPECT_OK(screenshotOnce(*window, "open-question", linksPageBelow(strip)));
+  EXPECT_FALSE(std::filesystem::exists(opened));
+  ASSERT_OK(pressKeys(display(), "alt+o"));
+  ASSERT_TRUE(x().waitUntil([&] { return linesOf(opened).size() == 1; }))
+      << "the desktop's program was not started\n"
+      << diagnostics(**app);
+  EXPECT_EQ(linesOf(opened)[0], mail);
+  ASSERT_OK(service().waitForNthReport("mail-restored", 1)) << diagnostics(**app);
+  const auto answers = nlohmann::json::parse(readFile(answersFile()));
+  ASSERT_EQ(answers["answers"].size(), 1u) << answers.dump();
+  EXPECT_EQ(answers["answers"][0]["opens"], "mailto");
+  EXPECT_EQ(answers["answers"][0]["answer"], "allow");
+  EXPECT_EQ(fileMode(answersFile()), 0600);
+
+  // Once allowed, the address goes without a question; the page was never replaced.
+  ASSERT_OK(clickAt(display(), firstLink));
+  ASSERT_TRUE(x().waitUntil([&] { return linesOf(opened).size() == 2; }))
+      << "the remembered answer did not open it\n"
+      << diagnostics(**app);
+
+  // An address nothing on the desktop opens gets a line in the strip, not a page.
+  ASSERT_OK(clickAt(display(), secondLink));
+  ASSERT_OK(service().waitForNthReport("mail-resized", 2)) << "no line\n" << diagnostics(**app);
+  EXPECT_OK(screenshotOnce(*window, "nothing-opens", linksPageBelow(strip)));
+  // Its close button sits at the strip's right end.
+  ASSERT_OK(clickAt(display(), {client->x + client->width - 24, client->y + strip / 2}));
+  ASSERT_OK(service().waitForNthReport("mail-restored", 2)) << diagnostics(**app);
+  auto requests = service().requests();
+  ASSERT_OK(requests);
+  EXPECT_EQ(std::count_if(requests->begin(), requests->end(),
+                          [](const nlohmann::json& request) {
+                            return request["target"].get<std::string>().starts_with("/links");
+                          }),
+            1)
+      << "the page was loaded again";
   EXPECT_OK(closeAndWait(**app, *window));
 }
 

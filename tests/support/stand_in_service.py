@@ -28,6 +28,10 @@ Pages (what the program's browser view loads):
                            ({"navigation": "navigate"|"reload"|"back_forward", "persisted"});
                            with `next`, the page is one link there (a click is a user's step,
                            which the history keeps)
+  GET  /links?name=N&to=A&also=B  two links filling the page's top and bottom halves, to A and
+                           B (say a mailto: address); reports "N-ready" with the page's height,
+                           "N-resized" each time the page gets shorter (a strip above it) and
+                           "N-restored" each time it gets its height back, once painted
   GET  /download-link      reports "download-link", then follows a link to the attachment
   GET  /download/report.txt  an attachment (Content-Disposition: attachment)
   GET  /export-link        reports "export-link", then follows a link to the export
@@ -486,6 +490,7 @@ class Handler(BaseHTTPRequestHandler):
             "/go": self.go,
             "/step": self.step,
             "/ask": self.ask,
+            "/links": self.links,
             "/download-link": self.download_link,
             "/download/" + DOWNLOAD_NAME: self.download,
             "/export-link": self.export_link,
@@ -625,6 +630,27 @@ document.getElementById('ask').addEventListener('click', async () => {{
   if ({js_string(target)}) location.assign({js_string(target)});
 }});"""
         self.send(200, page("Ask", body, script))
+
+    def links(self, _, query):
+        name = query.get("name", "links")
+        style = "position: fixed; left: 0; right: 0; height: 50%; font-size: 32px"
+        body = (f'<a id="to" href="{html.escape(query.get("to", ""))}" '
+                f'style="{style}; top: 0">First link</a>'
+                f'<a id="also" href="{html.escape(query.get("also", ""))}" '
+                f'style="{style}; bottom: 0; background: #eef">Second link</a>')
+        script = f"""
+const name = {js_string(name)};
+const firstHeight = innerHeight;
+let shorter = false;
+const painted = (then) => requestAnimationFrame(() => requestAnimationFrame(then));
+addEventListener('resize', () => {{
+  const height = innerHeight;
+  if (height < firstHeight && !shorter) painted(() => report(name + '-resized', {{height}}));
+  if (height >= firstHeight && shorter) painted(() => report(name + '-restored', {{height}}));
+  shorter = height < firstHeight;
+}});
+report(name + '-ready', {{height: innerHeight}});"""
+        self.send(200, page("Links", body, script))
 
     def step(self, _, query):
         name = query.get("name", "step")

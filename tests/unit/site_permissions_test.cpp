@@ -32,6 +32,40 @@ TEST(SitePermissions, AnswersAreKeptPerOriginAndPermissionAndSurviveTheirText) {
   }
 }
 
+TEST(SitePermissions, OpeningAnswersAreKeptPerSchemeListedAndForgotten) {
+  SitePermissionStore store;
+  ASSERT_TRUE(store.rememberOpening(kDesk, "mailto", SiteAnswer::Allow));
+  ASSERT_TRUE(store.rememberOpening(kDesk, "tel", SiteAnswer::Block));
+  ASSERT_TRUE(store.remember(kDesk, {P::Notifications}, SiteAnswer::Block));
+  ASSERT_TRUE(store.remember(kOther, {P::Camera}, SiteAnswer::Allow));
+  for (const std::string& scheme :
+       std::vector<std::string>{"", "MAILTO", "9p", "mail to", std::string(33, 'a')}) {
+    EXPECT_FALSE(store.rememberOpening(kDesk, scheme, SiteAnswer::Allow)) << scheme;
+  }
+
+  auto read = SitePermissionStore::fromText(store.toText());
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->answer(kDesk, SchemeOpening{"mailto"}), SiteAnswer::Allow);
+  EXPECT_EQ(read->answer(kOther, SchemeOpening{"mailto"}), std::nullopt);
+  // An opening answer is no permission, whatever a page's query asks.
+  EXPECT_EQ(read->state(kDesk, P::Notifications), PermissionState::Denied);
+
+  const auto listed = read->answersOf(kDesk);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(answerSubjectTitle(listed[0].first), "Notifications");
+  EXPECT_EQ(listed[0].second, SiteAnswer::Block);
+  EXPECT_EQ(answerSubjectTitle(listed[1].first), "Open mailto: links");
+  EXPECT_EQ(answerSubjectTitle(listed[2].first), "Open tel: links");
+  EXPECT_EQ(read->answersOf("https://nobody.example").size(), 0u);
+
+  EXPECT_TRUE(read->forget(kDesk, SitePermission::Notifications));
+  EXPECT_FALSE(read->forget(kDesk, SitePermission::Notifications));
+  EXPECT_TRUE(read->forget(kDesk, SchemeOpening{"tel"}));
+  EXPECT_EQ(read->state(kDesk, P::Notifications), PermissionState::Prompt);
+  EXPECT_EQ(read->answersOf(kDesk).size(), 1u);
+  EXPECT_EQ(read->answersOf(kOther).size(), 1u) << "another site keeps its answers";
+}
+
 TEST(SitePermissions, OnlyWebOriginsAreRemembered) {
   SitePermissionStore store;
   for (const std::string& origin : std::vector<std::string>{
@@ -81,6 +115,16 @@ TEST(SitePermissions, TextThatIsNotTheStoresFormIsRefusedWithAReason) {
       {"an unknown answer",
        R"({"version": 1, "answers": [{"origin": "https://a.example", "permission": "camera",
                                       "answer": "ask"}]})"},
+      {"a permission and a scheme",
+       R"({"version": 1, "answers": [{"origin": "https://a.example", "permission": "camera",
+                                      "opens": "mailto", "answer": "allow"}]})"},
+      {"neither permission nor scheme",
+       R"({"version": 1, "answers": [{"origin": "https://a.example", "answer": "allow"}]})"},
+      {"a scheme not in lower case",
+       R"({"version": 1, "answers": [{"origin": "https://a.example", "opens": "MailTo",
+                                      "answer": "allow"}]})"},
+      {"a scheme that is a number", R"({"version": 1, "answers": [{"origin": "https://a.example",
+                                      "opens": 7, "answer": "allow"}]})"},
       {"too large", std::string(SitePermissionStore::kMaxTextSize + 1, ' ')},
   };
   for (const auto& c : cases) {
