@@ -18,6 +18,7 @@ BrowserView::~BrowserView() {
   dropTarget_.reset();
   findBar_.reset();
   leaveCheck_.reset();
+  sitePermissions_.reset();
   permissions_.reset();
   notifier_.reset();
   if (view_ != nullptr) {
@@ -187,20 +188,12 @@ void BrowserView::connectSignals() {
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(onClose), this);
-  g_signal_connect(view_, "context-menu",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                  WebKitHitTestResult*, gpointer self) -> gboolean {
-                     if (!static_cast<BrowserView*>(self)->plan_.view.defaultContextMenu) {
-                       return TRUE;  // no menu at all
-                     }
-                     pruneContextMenu(menu);
-                     return FALSE;  // the engine shows what is left
-                   }),
-                   this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
                      auto* view = static_cast<BrowserView*>(self);
-                     view->findBar_.reset();      // nothing is left to find in
-                     view->leaveCheck_.reset();   // nor to leave
+                     view->findBar_.reset();     // nothing is left to find in
+                     view->leaveCheck_.reset();  // nor to leave
+                     view->sitePermissions_.reset();
                      view->permissions_.reset();  // nor anybody to answer
                      view->notifier_.reset();
                      view->view_ = nullptr;
@@ -355,6 +348,40 @@ bool BrowserView::handOverToDesktop(WebKitPolicyDecision* decision) {
   webkit_policy_decision_ignore(decision);
   if (permissions_) permissions_->openOnDesktop(uri, *scheme);
   return true;
+}
+
+gboolean BrowserView::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                    WebKitHitTestResult*, gpointer self) {
+  auto* view = static_cast<BrowserView*>(self);
+  if (!view->plan_.view.defaultContextMenu) return TRUE;  // no menu at all
+  pruneContextMenu(menu);
+  if (view->permissions_ && isStorableOrigin(view->permissions_->pageOrigin())) {
+    if (!view->sitePermissionsAction_) {
+      view->sitePermissionsAction_ = adoptGObject(g_simple_action_new("site-permissions", nullptr));
+      g_signal_connect(view->sitePermissionsAction_.get(), "activate",
+                       G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                         static_cast<BrowserView*>(data)->showSitePermissions();
+                       }),
+                       view);
+    }
+    const std::string label(kSitePermissionsEntryLabel);
+    if (webkit_context_menu_get_n_items(menu) > 0) {
+      webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+    }
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_from_gaction(
+                  G_ACTION(view->sitePermissionsAction_.get()), label.c_str(), nullptr));
+  }
+  return FALSE;  // the engine shows what is left
+}
+
+void BrowserView::showSitePermissions() {
+  if (!permissions_) return;
+  const std::string origin = permissions_->pageOrigin();
+  if (!isStorableOrigin(origin)) return;
+  sitePermissions_.reset();
+  sitePermissions_ =
+      std::make_unique<SitePermissionsDialog>(window_.gtkWindow(), *permissions_, origin);
 }
 
 GtkWidget* BrowserView::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {

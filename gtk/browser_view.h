@@ -21,6 +21,7 @@
 #include "gtk/leave_check.h"
 #include "gtk/load_recovery_driver.h"
 #include "gtk/permission_prompter.h"
+#include "gtk/site_permissions_dialog.h"
 #include "gtk/view_downloads.h"
 #include "window/browser_keys.h"
 #include "window/window_event.h"
@@ -82,6 +83,9 @@ class BrowserView {
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                WebKitHitTestResult*, gpointer self);
+  void showSitePermissions();
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
   static void onZoomChanged(GObject* view, GParamSpec*, gpointer);
@@ -102,6 +106,8 @@ class BrowserView {
   std::unique_ptr<FindBar> findBar_;
   std::unique_ptr<LeaveCheck> leaveCheck_;
   std::unique_ptr<PermissionPrompter> permissions_;
+  std::unique_ptr<SitePermissionsDialog> sitePermissions_;  // goes before permissions_
+  GObjectPtr<GSimpleAction> sitePermissionsAction_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::vector<std::unique_ptr<SchemeBinding>> schemeBindings_;
   std::vector<std::string> viewSchemes_;  // the schemes the view shows beside the web's

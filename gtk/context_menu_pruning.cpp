@@ -1,5 +1,6 @@
 #include "gtk/context_menu_pruning.h"
 
+#include <string>
 #include <vector>
 
 namespace marovel {
@@ -105,7 +106,21 @@ void pruneContextMenu(WebKitContextMenu* menu) {
   }
   const std::vector<bool> kept = contextMenuEntriesKept(entries);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!kept[i]) webkit_context_menu_remove(menu, items[i]);
+    if (!kept[i]) {
+      webkit_context_menu_remove(menu, items[i]);
+      continue;
+    }
+    const auto label = contextMenuEntryLabel(entries[i]);
+    if (!label) continue;
+    // The same action under the shell's label, in the same place.
+    const std::string text(*label);
+    const gint position = g_list_index(webkit_context_menu_get_items(menu), items[i]);
+    webkit_context_menu_insert(
+        menu,
+        webkit_context_menu_item_new_from_stock_action_with_label(
+            webkit_context_menu_item_get_stock_action(items[i]), text.c_str()),
+        position);
+    webkit_context_menu_remove(menu, items[i]);
   }
 }
 

@@ -16,6 +16,11 @@ bool contextMenuEntryWorks(ContextMenuEntry kind) {
   }
 }
 
+std::optional<std::string_view> contextMenuEntryLabel(ContextMenuEntry kind) {
+  if (kind == ContextMenuEntry::DownloadImage) return "Save Image";
+  return std::nullopt;
+}
+
 std::vector<bool> contextMenuEntriesKept(const std::vector<ContextMenuEntry>& menu) {
   std::vector<bool> kept(menu.size(), false);
   const std::size_t none = menu.size();

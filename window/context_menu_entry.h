@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace marovel {
@@ -51,5 +53,13 @@ bool contextMenuEntryWorks(ContextMenuEntry kind);
 // Which of `menu`'s entries, in order, stay: those that work, with the separators between them
 // that still separate something (none first, last or twice in a row).
 std::vector<bool> contextMenuEntriesKept(const std::vector<ContextMenuEntry>& menu);
+
+// The label an entry of `kind` shows instead of the engine's, where the engine's would promise
+// what the shell does not do: images are saved without asking where ("Save Image", not
+// "Save Image As…").
+std::optional<std::string_view> contextMenuEntryLabel(ContextMenuEntry kind);
+
+// The shell's own entry, after the engine's, for a page of a web site.
+inline constexpr std::string_view kSitePermissionsEntryLabel = "Site permissions…";
 
 }  // namespace marovel

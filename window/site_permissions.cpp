@@ -226,6 +226,22 @@ std::vector<std::string> SitePermissionStore::originsAnswering(SitePermission pe
   return origins;
 }
 
+SitePermissionsSheet planSitePermissionsSheet(
+    const std::string& origin, const std::vector<std::pair<AnswerSubject, SiteAnswer>>& answers) {
+  SitePermissionsSheet sheet{"Site permissions",
+                             "What " + origin + " may do",
+                             {},
+                             "This site has not been allowed or blocked anything.",
+                             "_Reset",
+                             "Pages open now keep the old answer for notifications until "
+                             "Marovel Pelto starts again."};
+  for (const auto& [subject, answer] : answers) {
+    sheet.rows.push_back({subject, answerSubjectTitle(subject),
+                          answer == SiteAnswer::Allow ? "Allowed" : "Blocked"});
+  }
+  return sheet;
+}
+
 std::string permissionPromptText(const std::string& origin,
                                  const std::vector<SitePermission>& permissions) {
   std::string text = origin + " wants to ";

@@ -96,6 +96,27 @@ class SitePermissionStore {
 // Whether `origin` is a web origin as the store keeps it: "http(s)://host[:port]", nothing else.
 bool isStorableOrigin(std::string_view origin);
 
+// What the site permissions dialog shows for one site: a heading, and a row for each answer
+// with a button that takes it back; a line in place of the rows when there is none.
+struct SitePermissionsSheet {
+  struct Row {
+    AnswerSubject subject;
+    std::string title;   // "Notifications"
+    std::string answer;  // "Allowed" or "Blocked"
+  };
+  std::string windowTitle;
+  std::string heading;
+  std::vector<Row> rows;
+  std::string emptyText;  // shown when there are no rows
+  std::string resetLabel;
+  // After notifications were reset: the engine tells a page its notification answer once, as
+  // the page's process starts, so pages already open keep the old one.
+  std::string notificationsResetNote;
+};
+
+SitePermissionsSheet planSitePermissionsSheet(
+    const std::string& origin, const std::vector<std::pair<AnswerSubject, SiteAnswer>>& answers);
+
 // The prompt's words: "http://127.0.0.1:8080 wants to show notifications".
 std::string permissionPromptText(const std::string& origin,
                                  const std::vector<SitePermission>& permissions);

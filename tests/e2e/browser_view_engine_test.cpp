@@ -218,10 +218,12 @@ TEST(BrowserViewEngine, ThePageStaysAtOneHundredPercent) {
 
 // The stock actions of the context menu a right click at `point` (in the view) brings up, as
 // the shell leaves it. The menu is seen, not popped up, so that it holds no pointer grab.
-std::vector<WebKitContextMenuAction> contextMenuAt(BridgePage& page, int x, int y) {
+std::vector<WebKitContextMenuAction> contextMenuAt(BridgePage& page, int x, int y,
+                                                   std::vector<std::string>* labels = nullptr) {
   struct Menu {
     bool shown = false;
     std::vector<WebKitContextMenuAction> actions;
+    std::vector<std::string> labels;
   } menu;
   WebKitWebView* view = page.webView();
   const gulong handler = g_signal_connect(
@@ -230,8 +232,14 @@ std::vector<WebKitContextMenuAction> contextMenuAt(BridgePage& page, int x, int 
                      WebKitHitTestResult*, gpointer data) -> gboolean {
         auto* seen = static_cast<Menu*>(data);
         for (GList* item = webkit_context_menu_get_items(contextMenu); item; item = item->next) {
-          seen->actions.push_back(
-              webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)));
+          auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+          seen->actions.push_back(webkit_context_menu_item_get_stock_action(entry));
+          // The engine keeps an entry's label only on its GtkAction.
+          G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+          GtkAction* action = webkit_context_menu_item_get_action(entry);
+          const char* label = action != nullptr ? gtk_action_get_label(action) : nullptr;
+          G_GNUC_END_IGNORE_DEPRECATIONS
+          seen->labels.push_back(label != nullptr ? label : "");
         }
         seen->shown = true;
         return TRUE;
@@ -241,6 +249,7 @@ std::vector<WebKitContextMenuAction> contextMenuAt(BridgePage& page, int x, int 
   EXPECT_OK(xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "3"}));
   page.waitFor([&] { return menu.shown; }, "the context menu");
   g_signal_handler_disconnect(view, handler);
+  if (labels != nullptr) *labels = menu.labels;
   return menu.actions;
 }
 
@@ -293,8 +302,14 @@ TEST(BrowserViewEngine, LinkAndImageMenusOfferNoNewWindowButKeepTheirCopyEntries
   EXPECT_TRUE(has(link, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD));
   EXPECT_FALSE(has(link, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW));
 
-  const Actions image = contextMenuAt(page, 50, 150);
+  std::vector<std::string> imageLabels;
+  const Actions image = contextMenuAt(page, 50, 150, &imageLabels);
   EXPECT_TRUE(has(image, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD));
+  // The image is saved without a question where to, and its entry says no more than that.
+  const auto save =
+      std::find(image.begin(), image.end(), WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK);
+  ASSERT_NE(save, image.end());
+  EXPECT_EQ(imageLabels[static_cast<std::size_t>(save - image.begin())], "Save Image");
   EXPECT_TRUE(has(image, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD));
   EXPECT_FALSE(has(image, WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW));
 

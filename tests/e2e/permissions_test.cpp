@@ -68,6 +68,21 @@ std::function<bool(const ArgbImage&)> linksPageBelow(int strip) {
   };
 }
 
+// Whether a dialog shows its heading: dark text in its top left corner, where the page under
+// a dialog that is not drawn yet has none.
+bool headingDrawn(const ArgbImage& image) {
+  int dark = 0;
+  for (int y = 10; y < std::min(45, image.height); ++y) {
+    for (int x = 10; x < std::min(250, image.width); ++x) {
+      const std::uint32_t pixel = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+      if (((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60) {
+        ++dark;
+      }
+    }
+  }
+  return dark > 50;
+}
+
 class PermissionsTest : public AppTest {
  protected:
   std::filesystem::path answersFile() { return home().profileDir() / "site-permissions.json"; }
@@ -315,6 +330,72 @@ TEST_F(PermissionsTest, AnAddressNoViewShowsGoesToTheDesktopOnceAllowedAndThePag
             1)
       << "the page was loaded again";
   EXPECT_OK(closeAndWait(**app, *window));
+}
+
+TEST_F(PermissionsTest, ASiteCanBeAskedAgainOnceItsAnswerIsResetInItsPermissionsDialog) {
+  ASSERT_OK(service().steerLoginTo("/ask?name=desk"));
+  auto app = launch();
+  ASSERT_OK(app);
+  auto window = mainWindow(**app);
+  ASSERT_OK(window);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(**app, *window, "desk", "alt+b", ""));
+  auto blocked = service().waitForReport("desk");
+  ASSERT_OK(blocked) << diagnostics(**app);
+  ASSERT_EQ((*blocked)["data"]["permission"], "denied");
+
+  // The page's menu ends with the shell's entry; the dialog lists the answer.
+  auto client = x().clientGeometry(*window);
+  ASSERT_TRUE(client);
+  const Point inPage{client->x + 100, client->y + client->height / 2};
+  const Rect beside{inPage.x + 10, inPage.y + 5, 40, 10};
+  auto before = x().capture(beside);
+  ASSERT_OK(before);
+  ASSERT_OK(clickAt(display(), inPage, 3));
+  ASSERT_TRUE(x().waitUntil([&] {
+    auto now = x().capture(beside);
+    return now && *now != *before;
+  })) << "no menu";
+  ASSERT_OK(pressKeys(display(), "Up"));
+  ASSERT_OK(pressKeys(display(), "Return"));
+  auto dialog = windowTitled(**app, "Site permissions");
+  ASSERT_OK(dialog) << diagnostics(**app);
+  auto listed = screenshotOnce(*dialog, "site-permissions", headingDrawn);
+  ASSERT_OK(listed);
+
+  ASSERT_OK(pressKeys(display(), "alt+r"));
+  ASSERT_TRUE(x().waitUntil([&] {
+    return nlohmann::json::parse(readFile(answersFile()), nullptr, false)["answers"] ==
+           nlohmann::json::array();
+  })) << readFile(answersFile());
+  EXPECT_EQ(fileMode(answersFile()), 0600);
+  EXPECT_OK(screenshotOnce(*dialog, "site-permissions-reset", [&](const ArgbImage& now) {
+    return headingDrawn(now) && now != *listed;
+  }));
+  ASSERT_OK(pressKeys(display(), "Escape"));
+  EXPECT_TRUE(x().waitUntil([&] { return !x().exists(*dialog) || x().activeWindow() == *window; }))
+      << "the dialog stayed";
+
+  // The page's own question says so at once; its process learns the rest at the next start.
+  ASSERT_OK(pressKeys(display(), "F5"));
+  auto reloaded = service().waitForNthReport("desk-ready", 2);
+  ASSERT_OK(reloaded) << diagnostics(**app);
+  EXPECT_EQ((*reloaded)["data"]["query"], "prompt");
+  ASSERT_OK(closeAndWait(**app, *window));
+
+  ASSERT_OK(service().steerLoginTo("/ask?name=restarted"));
+  auto again = launch();
+  ASSERT_OK(again);
+  auto second = mainWindow(**again);
+  ASSERT_OK(second);
+  auto asked = service().waitForReport("restarted-ready");
+  ASSERT_OK(asked) << diagnostics(**again);
+  EXPECT_EQ((*asked)["data"]["permission"], "default");
+  EXPECT_EQ((*asked)["data"]["query"], "prompt");
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(**again, *second, "restarted", "alt+a", ""));
+  auto allowed = service().waitForReport("restarted");
+  ASSERT_OK(allowed) << diagnostics(**again);
+  EXPECT_EQ((*allowed)["data"]["permission"], "granted");
+  EXPECT_OK(closeAndWait(**again, *second));
 }
 
 }  // namespace

@@ -58,6 +58,13 @@ TEST(SitePermissions, OpeningAnswersAreKeptPerSchemeListedAndForgotten) {
   EXPECT_EQ(answerSubjectTitle(listed[2].first), "Open tel: links");
   EXPECT_EQ(read->answersOf("https://nobody.example").size(), 0u);
 
+  const auto sheet = planSitePermissionsSheet(kDesk, listed);
+  EXPECT_EQ(sheet.heading, "What https://desk.example may do");
+  ASSERT_EQ(sheet.rows.size(), 3u);
+  EXPECT_EQ(sheet.rows[0].answer, "Blocked");
+  EXPECT_EQ(sheet.rows[1].answer, "Allowed");
+  EXPECT_EQ(sheet.rows[2].subject, AnswerSubject{SchemeOpening{"tel"}});
+
   EXPECT_TRUE(read->forget(kDesk, SitePermission::Notifications));
   EXPECT_FALSE(read->forget(kDesk, SitePermission::Notifications));
   EXPECT_TRUE(read->forget(kDesk, SchemeOpening{"tel"}));
