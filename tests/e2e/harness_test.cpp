@@ -1,6 +1,6 @@
 // The end-to-end harness checked against things whose behaviour is known: a shell, a plain GTK
-// probe window and the stand-in service reached with a plain HTTP client. When these pass and an
-// end-to-end test fails, the fault is in the program.
+// probe window (on X and on Wayland) and the stand-in service reached with a plain HTTP client.
+// When these pass and an end-to-end test fails, the fault is in the program.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,9 +9,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "tests/support/argb_image.h"
 #include "tests/support/child_process.h"
@@ -20,6 +22,7 @@
 #include "tests/support/result_assertions.h"
 #include "tests/support/stand_in_service.h"
 #include "tests/support/test_home.h"
+#include "tests/support/wayland_session.h"
 #include "tests/support/window_closing.h"
 #include "tests/support/x_queries.h"
 #include "tests/support/x_session.h"
@@ -233,6 +236,37 @@ TEST(XSessionHarness, StartsXvfbWithOpenboxAndPointsDisplayAtIt) {
   }
   const char* after = std::getenv("DISPLAY");
   EXPECT_EQ(after != nullptr ? after : "", previous);
+}
+
+TEST(WaylandSessionHarness, ListsAClientsWindowCapturesTheScreenAndEndsWithItsClients) {
+  WaylandSessionOptions options;
+  options.screen = {1366, 768};
+  auto session = WaylandSession::start(options);
+  ASSERT_OK(session);
+  // Quotes and " of " in the title, which the compositor's list does not escape, still read back.
+  auto probe =
+      startProbeWindowWith((*session)->clientEnvironment(),
+                           {"--title", "Probe 'Ä' of a test", "--class", "org.example.Probe"});
+  ASSERT_OK(probe);
+  const WaylandToplevel expected{(*probe)->pid(), "Probe 'Ä' of a test", "org.example.Probe"};
+  std::vector<WaylandToplevel> shown;
+  EXPECT_TRUE((*session)->waitUntil([&] {
+    auto toplevels = (*session)->toplevels();
+    if (toplevels) shown = std::move(toplevels).value();
+    return std::find(shown.begin(), shown.end(), expected) != shown.end();
+  })) << ::testing::PrintToString(shown)
+      << "\n"
+      << (*probe)->standardError() << (*session)->log();
+
+  auto screen = (*session)->captureScreen();
+  ASSERT_OK(screen);
+  EXPECT_EQ((Size{screen->width, screen->height}), (Size{1366, 768}));
+
+  const auto socket = (*session)->socketPath();
+  EXPECT_TRUE(std::filesystem::exists(socket));
+  session->reset();
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  EXPECT_OK((*probe)->waitForExit(kDefaultWait)) << "the probe outlived its compositor";
 }
 
 class ProbeWindowHarness : public ::testing::Test {
