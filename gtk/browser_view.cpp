@@ -14,6 +14,7 @@ BrowserView::BrowserView(MainWindow& window, WindowPlan plan, DragSink drags)
     : window_(window), plan_(std::move(plan)), drags_(std::move(drags)) {}
 
 BrowserView::~BrowserView() {
+  dropCloseQuestion();
   recovery_.reset();
   dropTarget_.reset();
   findBar_.reset();
@@ -35,7 +36,9 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, Win
   }
   view->registerSchemes();
   view->makeView();
-  view->downloads_ = std::make_unique<ViewDownloads>(view->view_, view->context_.get());
+  BrowserView* self = view.get();
+  view->downloads_ = std::make_unique<ViewDownloads>(view->view_, view->context_.get(),
+                                                     [self] { return self->notifier_.get(); });
   view->addScripts();
   view->connectSignals();
   view->leaveCheck_ = std::make_unique<LeaveCheck>(view->view_);
@@ -59,6 +62,7 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(MainWindow& window, Win
     gtk_box_pack_start(GTK_BOX(view->content_), view->recovery_->noticeWidget(), FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(view->content_), view->recovery_->noticeWidget(), 0);
   }
+  gtk_box_pack_start(GTK_BOX(view->content_), view->downloads_->strip(), FALSE, FALSE, 0);
   view->notifier_ = std::make_unique<DesktopNotifier>(
       view->view_, options.applicationName, options.applicationId, view->plan_.defaultIcon);
   if (options.browserAcceleratorKeys) view->listenForBrowserKeys();
@@ -400,6 +404,52 @@ void BrowserView::onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
 }
 
 void BrowserView::askPageToLeave(std::function<void()> leave) {
+  if (closeQuestion_) return;  // asked already; the open question decides
+  const auto running = downloads_ ? downloads_->running() : std::vector<DownloadProgress>{};
+  if (!running.empty()) {
+    askAboutDownloads(running, std::move(leave));
+    return;
+  }
+  askPageItself(std::move(leave));
+}
+
+void BrowserView::askAboutDownloads(const std::vector<DownloadProgress>& running,
+                                    std::function<void()> leave) {
+  enum { kStay = 1, kClose = 2 };
+  const DownloadCloseQuestion question = planDownloadCloseQuestion(running);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(window_.gtkWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                             GTK_BUTTONS_NONE, "%s", question.title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                           question.detail.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), question.stayLabel.c_str(), kStay);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), question.closeLabel.c_str(), kClose);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kStay);
+  gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
+  gtk_widget_set_name(dialog, "download-close-question");
+  closeQuestion_.reset(GTK_WIDGET(g_object_ref_sink(dialog)));
+  afterQuestion_ = std::move(leave);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer self) {
+                     auto* view = static_cast<BrowserView*>(self);
+                     std::function<void()> then = std::move(view->afterQuestion_);
+                     view->dropCloseQuestion();
+                     if (response != kClose) return;
+                     if (view->downloads_) view->downloads_->stopAll();
+                     view->askPageItself(std::move(then));
+                   }),
+                   this);
+  gtk_widget_show(dialog);
+}
+
+void BrowserView::dropCloseQuestion() {
+  if (!closeQuestion_) return;
+  g_signal_handlers_disconnect_by_data(closeQuestion_.get(), this);
+  gtk_widget_destroy(closeQuestion_.get());
+  closeQuestion_.reset();
+  afterQuestion_ = nullptr;
+}
+
+void BrowserView::askPageItself(std::function<void()> leave) {
   if (!leaveCheck_) {
     leave();
     return;

@@ -83,6 +83,10 @@ class BrowserView {
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  // Before a close while downloads run: the user chooses between them and the window.
+  void askAboutDownloads(const std::vector<DownloadProgress>& running, std::function<void()> leave);
+  void askPageItself(std::function<void()> leave);
+  void dropCloseQuestion();
   static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
                                 WebKitHitTestResult*, gpointer self);
   void showSitePermissions();
@@ -115,6 +119,8 @@ class BrowserView {
   std::unique_ptr<LoadRecoveryDriver> recovery_;
   std::unique_ptr<AutomationHandOver> automation_;
   std::unique_ptr<ViewDownloads> downloads_;
+  GObjectPtr<GtkWidget> closeQuestion_;  // while the user is asked about running downloads
+  std::function<void()> afterQuestion_;
   SignalConnection scriptMessageConnection_;
 };
 

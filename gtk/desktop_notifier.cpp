@@ -18,8 +18,7 @@ constexpr int kCallTimeoutMs = 10000;
 
 // What an answer to Notify needs once it comes back.
 struct NotifyCall {
-  DesktopNotifier* notifier;
-  GObjectPtr<WebKitNotification> notification;
+  std::function<void(std::uint32_t id)> shownAs;
 };
 
 }  // namespace
@@ -84,15 +83,11 @@ GVariant* DesktopNotifier::hints() const {
 }
 
 bool DesktopNotifier::show(WebKitNotification* notification) {
-  GDBusConnection* connection = bus();
-  if (connection == nullptr) return false;
+  if (bus() == nullptr) return false;
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);
   const DesktopNotification plan = planDesktopNotification(
       applicationName_, applicationId_, title != nullptr ? title : "", body != nullptr ? body : "");
-  GVariantBuilder actions;
-  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-  for (const auto& action : plan.actions) g_variant_builder_add(&actions, "s", action.c_str());
   // A notification of the same tag replaces the one shown before it.
   std::uint32_t replaces = 0;
   const char* tag = webkit_notification_get_tag(notification);
@@ -101,9 +96,26 @@ bool DesktopNotifier::show(WebKitNotification* notification) {
     if (tag != nullptr && *tag != '\0' && g_strcmp0(tag, shownTag) == 0) replaces = id;
   }
   g_object_ref(notification);
-  auto call = std::make_unique<NotifyCall>(NotifyCall{this, adoptGObject(notification)});
+  auto held = std::make_shared<GObjectPtr<WebKitNotification>>(adoptGObject(notification));
+  send(plan, replaces, [this, held](std::uint32_t id) { shown(std::move(*held), id); });
+  return true;
+}
+
+void DesktopNotifier::notifyFromShell(const DesktopNotification& plan, ActionHandler acted) {
+  if (bus() == nullptr) return;
+  send(plan, 0, [this, acted = std::move(acted)](std::uint32_t id) {
+    shellShown_.insert_or_assign(id, acted);
+  });
+}
+
+void DesktopNotifier::send(const DesktopNotification& plan, std::uint32_t replaces,
+                           std::function<void(std::uint32_t id)> shownAs) {
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  for (const auto& action : plan.actions) g_variant_builder_add(&actions, "s", action.c_str());
+  auto call = std::make_unique<NotifyCall>(NotifyCall{std::move(shownAs)});
   g_dbus_connection_call(
-      connection, kService, kPath, kInterface, "Notify",
+      bus_.get(), kService, kPath, kInterface, "Notify",
       g_variant_new("(susss@as@a{sv}i)", plan.appName.c_str(), replaces, plan.appIcon.c_str(),
                     plan.summary.c_str(), plan.body.c_str(), g_variant_builder_end(&actions),
                     hints(), -1),
@@ -121,10 +133,9 @@ bool DesktopNotifier::show(WebKitNotification* notification) {
         }
         guint32 id = 0;
         g_variant_get(reply, "(u)", &id);
-        answered->notifier->shown(std::move(answered->notification), id);
+        answered->shownAs(id);
       },
       call.release());
-  return true;
 }
 
 void DesktopNotifier::shown(GObjectPtr<WebKitNotification> notification, std::uint32_t id) {
@@ -158,6 +169,12 @@ void DesktopNotifier::onSignal(GDBusConnection*, const gchar*, const gchar*, con
 }
 
 void DesktopNotifier::clicked(std::uint32_t id, const char* action) {
+  if (const auto shell = shellShown_.find(id); shell != shellShown_.end()) {
+    // The handler may notify again, which changes the map.
+    const ActionHandler acted = shell->second;
+    acted(action != nullptr ? action : "");
+    return;
+  }
   const auto found = shown_.find(id);
   if (found == shown_.end() || DesktopNotification::kClickAction != action) return;
   if (view_ != nullptr) {
@@ -168,6 +185,7 @@ void DesktopNotifier::clicked(std::uint32_t id, const char* action) {
 }
 
 void DesktopNotifier::closedByDesktop(std::uint32_t id) {
+  shellShown_.erase(id);
   const auto found = shown_.find(id);
   if (found == shown_.end()) return;
   Shown entry = std::move(found->second);

@@ -4,12 +4,14 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "base/rgba_image.h"
 #include "gtk/gobject_ptr.h"
+#include "window/desktop_notification.h"
 
 namespace marovel {
 
@@ -25,6 +27,14 @@ class DesktopNotifier {
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
+  const std::string& applicationName() const { return applicationName_; }
+  const std::string& applicationId() const { return applicationId_; }
+
+  // A notification of the shell's own, such as a finished download's; `acted` hears the key of
+  // each of its actions the user takes, never after this object has gone.
+  using ActionHandler = std::function<void(const std::string& action)>;
+  void notifyFromShell(const DesktopNotification& plan, ActionHandler acted);
+
  private:
   struct Shown {
     GObjectPtr<WebKitNotification> notification;
@@ -33,6 +43,9 @@ class DesktopNotifier {
 
   GDBusConnection* bus();
   bool show(WebKitNotification* notification);
+  // Asks the service to show `plan`; `shownAs` hears the id it was given.
+  void send(const DesktopNotification& plan, std::uint32_t replaces,
+            std::function<void(std::uint32_t id)> shownAs);
   void shown(GObjectPtr<WebKitNotification> notification, std::uint32_t id);
   void clicked(std::uint32_t id, const char* action);
   void closedByDesktop(std::uint32_t id);
@@ -52,6 +65,7 @@ class DesktopNotifier {
   guint subscription_ = 0;
   GObjectPtr<GCancellable> cancellable_;
   std::map<std::uint32_t, Shown> shown_;
+  std::map<std::uint32_t, ActionHandler> shellShown_;
 };
 
 }  // namespace marovel

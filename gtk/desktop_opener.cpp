@@ -35,8 +35,8 @@ void DesktopOpener::open(const std::string& address, GtkWidget* from,
                          std::function<void(Result<void>)> done) {
   // The launch context carries the display and the user's click time, so that the program's
   // window is allowed to come forward.
-  g_autoptr(GdkAppLaunchContext) context =
-      gdk_display_get_app_launch_context(gtk_widget_get_display(from));
+  g_autoptr(GdkAppLaunchContext) context = gdk_display_get_app_launch_context(
+      from != nullptr ? gtk_widget_get_display(from) : gdk_display_get_default());
   gdk_app_launch_context_set_timestamp(context, gtk_get_current_event_time());
   auto launch = std::make_unique<Launch>(Launch{std::move(done)});
   g_app_info_launch_default_for_uri_async(address.c_str(), G_APP_LAUNCH_CONTEXT(context),

@@ -27,6 +27,7 @@ class DesktopOpener {
   DesktopOpener& operator=(const DesktopOpener&) = delete;
 
   // `done` hears whether the program started, or why not; never after this object has gone.
+  // `from`, when given, names the display the program should appear on.
   void open(const std::string& address, GtkWidget* from, std::function<void(Result<void>)> done);
 
  private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/app_test.h"
+#include "tests/support/desktop_stand_ins.h"
 #include "tests/support/loopback_http.h"
 
 namespace marovel::e2e {
@@ -249,6 +250,117 @@ TEST_F(DownloadTest, AnAddressThatNoLongerGivesAFileShowsItsPage) {
   };
   EXPECT_TRUE(x().waitUntil(showsHeading)) << "the page never showed";
   EXPECT_EQ(entriesOf(home().downloadDir()), std::vector<std::string>{"charter.pdf"});
+}
+
+// The program on a links page (/links) whose two halves lead to `first` and `second`, with the
+// desktop's notifications going to `bus`.
+class DownloadNoticeTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_OK(bus_.start(home().root()));
+  }
+
+  void start(const std::string& first, const std::string& second) {
+    ASSERT_OK(service().steerLoginTo("/links?name=files&to=" + encodeQueryValue(first) +
+                                     "&also=" + encodeQueryValue(second)));
+    AppLaunch options;
+    options.extraEnvironment = {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address()};
+    auto launched = launch(options);
+    ASSERT_OK(launched);
+    app_ = std::move(launched).value();
+    auto shown = mainWindow(*app_);
+    ASSERT_OK(shown);
+    window_ = *shown;
+    ASSERT_OK(service().waitForReport("files-ready")) << diagnostics(*app_);
+    ASSERT_OK(x().activate(window_));
+  }
+
+  void click(bool firstHalf) {
+    auto client = x().clientGeometry(window_);
+    ASSERT_TRUE(client);
+    const int y = client->y + (firstHalf ? client->height / 4 : client->height * 3 / 4);
+    ASSERT_OK(clickAt(display(), {client->x + client->width / 2, y}));
+  }
+
+  NotificationBus bus_;
+  std::unique_ptr<ChildProcess> app_;
+  WindowId window_ = 0;
+};
+
+TEST_F(DownloadNoticeTest, ASavedAndAFailedDownloadAreToldOnTheDesktop) {
+  const auto opened = home().root() / "opened.txt";
+  registerDesktopProgram(home(), "stand-in-files", {"text/plain", "inode/directory"}, opened);
+  ASSERT_NO_FATAL_FAILURE(start("/download/report.txt", "/broken-file/charter-party.pdf"));
+
+  ASSERT_NO_FATAL_FAILURE(click(true));
+  auto saved = bus_.waitForNotify(1);
+  ASSERT_OK(saved) << diagnostics(*app_);
+  EXPECT_EQ((*saved)["summary"], "Saved report.txt in Fetched reports");
+  EXPECT_EQ((*saved)["actions"],
+            nlohmann::json({"open", "Open", "show-in-folder", "Show in folder"}));
+  EXPECT_EQ((*saved)["appName"], kAppTitle);
+  // Its actions reach the desktop's programs for the file and for its folder.
+  const auto id = (*saved)["id"].get<std::uint32_t>();
+  ASSERT_OK(bus_.click(id, "open"));
+  ASSERT_TRUE(x().waitUntil([&] { return linesOf(opened).size() == 1; })) << diagnostics(*app_);
+  EXPECT_EQ(linesOf(opened)[0], (home().downloadDir() / "report.txt").string());
+  ASSERT_OK(bus_.click(id, "show-in-folder"));
+  ASSERT_TRUE(x().waitUntil([&] { return linesOf(opened).size() == 2; })) << diagnostics(*app_);
+  EXPECT_EQ(linesOf(opened)[1], home().downloadDir().string());
+
+  ASSERT_NO_FATAL_FAILURE(click(false));
+  auto failed = bus_.waitForNotify(2);
+  ASSERT_OK(failed) << diagnostics(*app_);
+  EXPECT_EQ((*failed)["summary"], "charter-party.pdf was not saved");
+  EXPECT_NE((*failed)["body"], "") << "no reason given";
+  EXPECT_EQ(entriesOf(home().downloadDir()), std::vector<std::string>{"report.txt"});
+  EXPECT_OK(closeAndWait(*app_, window_));
+}
+
+TEST_F(DownloadNoticeTest, ARunningDownloadShowsItsProgressAndTheWindowAsksBeforeItCloses) {
+  ASSERT_NO_FATAL_FAILURE(start("/slow-file/charter-party.pdf?seconds=40", "/ping"));
+  ASSERT_NO_FATAL_FAILURE(click(true));
+  // The strip comes once the download has run a moment, above the page that stays.
+  auto ready = service().waitForReport("files-ready");
+  ASSERT_OK(ready);
+  auto shorter = service().waitForReport("files-resized");
+  ASSERT_OK(shorter) << "no strip\n" << diagnostics(*app_);
+  const int strip = (*ready)["data"]["height"].get<int>() - (*shorter)["data"]["height"].get<int>();
+  EXPECT_OK(screenshotOnce(window_, "download-strip", [strip](const ArgbImage& image) {
+    auto at = [&image](int x, int y) {
+      return image.pixels[static_cast<std::size_t>(y * image.width + x)];
+    };
+    // The page's white top and blue bottom half end where the strip begins.
+    return image.height > strip + 20 && at(image.width - 10, 5) == 0xFFFFFFFF &&
+           at(image.width - 10, image.height - strip - 10) == 0xFFEEEEFF &&
+           at(image.width - 10, image.height - strip + 5) != 0xFFEEEEFF;
+  }));
+
+  // A close asks first; keeping the window keeps the download.
+  ASSERT_OK(x().sendDeleteWindow(window_));
+  auto question = windowTitled(*app_, "A download is still running");
+  ASSERT_OK(question) << diagnostics(*app_);
+  EXPECT_OK(screenshotOnce(*question, "close-question", [](const ArgbImage& image) {
+    // Its dark text drawn; the page under it has none.
+    return std::count_if(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) {
+             return ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+           }) > 200;
+  }));
+  ASSERT_OK(pressKeys(display(), "alt+k"));
+  ASSERT_TRUE(x().waitUntil([&] { return !x().exists(*question); }));
+  EXPECT_TRUE(x().exists(window_));
+
+  ASSERT_OK(x().sendDeleteWindow(window_));
+  auto again = windowTitled(*app_, "A download is still running");
+  ASSERT_OK(again) << diagnostics(*app_);
+  ASSERT_OK(pressKeys(display(), "alt+c"));
+  auto status = app_->waitForExit(kDefaultWait);
+  ASSERT_OK(status) << diagnostics(*app_);
+  EXPECT_TRUE(status->exitedWith(0)) << status->describe();
+  // A download the user stopped is neither kept nor reported.
+  EXPECT_EQ(entriesOf(home().downloadDir()), std::vector<std::string>{});
+  EXPECT_TRUE(bus_.notifies().empty());
 }
 
 TEST_F(BrowserViewTest, WindowOpenYieldsNoWindow) {

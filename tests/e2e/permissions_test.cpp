@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/app_test.h"
+#include "tests/support/desktop_stand_ins.h"
 #include "tests/support/loopback_http.h"
 
 namespace marovel::e2e {
@@ -30,29 +31,6 @@ std::string readFile(const std::filesystem::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// A program of the test's desktop for `scheme`'s addresses: it appends each address it is given
-// to `log`, one a line.
-void registerDesktopProgram(const TestHome& home, const std::string& scheme,
-                            const std::filesystem::path& log) {
-  const auto script = home.root() / "stand-in-program";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log.string() << "'\n";
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  std::filesystem::create_directories(home.dataHome() / "applications");
-  std::ofstream(home.dataHome() / "applications" / "stand-in-program.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Stand-in Mail\nExec=\"" << script.string()
-      << "\" %u\nMimeType=x-scheme-handler/" << scheme << ";\nNoDisplay=true\n";
-  std::filesystem::create_directories(home.configHome());
-  std::ofstream(home.configHome() / "mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/" << scheme << "=stand-in-program.desktop\n";
-}
-
-std::vector<std::string> linesOf(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::istringstream text(readFile(file));
-  for (std::string line; std::getline(text, line);) lines.push_back(line);
-  return lines;
 }
 
 // Whether the links page shows below a strip `strip` pixels high: its white top half and its
@@ -177,61 +155,6 @@ TEST_F(PermissionsTest, AnswersAreAskedPerOriginKeptInAPrivateFileAndAppliedAfte
 }
 
 // A private session bus with a recording notification service on it, for one test.
-class NotificationBus {
- public:
-  Result<void> start(const std::filesystem::path& folder) {
-    address_ = "unix:path=" + (folder / "session-bus").string();
-    auto daemon = startTool(
-        "dbus-daemon", {"--session", "--nofork", "--address=" + address_, "--print-address=1"});
-    if (!daemon) return daemon.error();
-    daemon_ = std::move(daemon).value();
-    if (auto line = daemon_->waitForOutputLine("unix:", kDefaultWait); !line) return line.error();
-    const char* source = std::getenv("MAROVEL_SOURCE_DIR");
-    auto server = startTool("/usr/bin/python3", {std::string(source != nullptr ? source : ".") +
-                                                 "/tests/support/notification_server.py"});
-    if (!server) return server.error();
-    server_ = std::move(server).value();
-    if (auto ready = server_->waitForOutputLine(R"({"call": "ready"})", kDefaultWait); !ready) {
-      return Error{ready.error().message + "\n" + server_->standardError()};
-    }
-    return success();
-  }
-
-  const std::string& address() const { return address_; }
-
-  // The first Notify the service was asked, once it came.
-  Result<nlohmann::json> waitForNotify() {
-    auto line = server_->waitForOutputLine(R"({"call": "Notify")", kDefaultWait);
-    if (!line) return Error{line.error().message + "\n" + server_->standardError()};
-    return nlohmann::json::parse(*line);
-  }
-
-  // The service reports a click on notification `id`, as the desktop does.
-  Result<void> click(std::uint32_t id) {
-    auto ran =
-        runTool("gdbus",
-                {"call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
-                 "/org/freedesktop/Notifications", "--method", "test.NotificationServer.Click",
-                 std::to_string(id), "default"},
-                inheritedEnvironment({"DBUS_SESSION_BUS_ADDRESS=" + address_}), kDefaultWait);
-    if (!ran) return ran.error();
-    return success();
-  }
-
- private:
-  Result<std::unique_ptr<ChildProcess>> startTool(const std::string& program,
-                                                  std::vector<std::string> args) {
-    SpawnOptions options;
-    options.args = std::move(args);
-    options.environment = inheritedEnvironment({"DBUS_SESSION_BUS_ADDRESS=" + address_});
-    return ChildProcess::spawn(program, std::move(options));
-  }
-
-  std::string address_;
-  std::unique_ptr<ChildProcess> daemon_;
-  std::unique_ptr<ChildProcess> server_;
-};
-
 TEST_F(PermissionsTest, AnAllowedPagesNotificationReachesTheDesktopAndItsClickThePage) {
   NotificationBus bus;
   ASSERT_OK(bus.start(home().root()));
@@ -245,7 +168,7 @@ TEST_F(PermissionsTest, AnAllowedPagesNotificationReachesTheDesktopAndItsClickTh
   auto window = mainWindow(**app);
   ASSERT_OK(window);
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(**app, *window, "note", "alt+a", ""));
-  auto notify = bus.waitForNotify();
+  auto notify = bus.waitForNotify(1);
   ASSERT_OK(notify) << diagnostics(**app);
   EXPECT_EQ((*notify)["appName"], kAppTitle);
   EXPECT_EQ((*notify)["appIcon"], kApplicationId);
@@ -274,7 +197,7 @@ TEST_F(PermissionsTest, AnAllowedPagesNotificationReachesTheDesktopAndItsClickTh
 
 TEST_F(PermissionsTest, AnAddressNoViewShowsGoesToTheDesktopOnceAllowedAndThePageStays) {
   const auto opened = home().root() / "opened.txt";
-  registerDesktopProgram(home(), "mailto", opened);
+  registerDesktopProgram(home(), "stand-in-mail", {"x-scheme-handler/mailto"}, opened);
   const std::string mail = "mailto:chartering@example.org?subject=MV%20Aino";
   ASSERT_OK(service().steerLoginTo("/links?name=mail&to=" + encodeQueryValue(mail) +
                                    "&also=" + encodeQueryValue("x-marovel-nothing:42")));

@@ -40,6 +40,11 @@ Pages (what the program's browser view loads):
                            K times, 1.5 s apart; reports N with, for each time, how many polls
                            failed while it was under way ({"exports": [{"polls", "failed"}]})
   GET  /ping               answers "pong"
+  GET  /slow-file/F?seconds=S  an attachment named F of 1,000,000 bytes, sent in pieces over S
+                           seconds (default 30): a download that runs for a while; it stops
+                           early when the program drops it
+  GET  /broken-file/F      an attachment named F that promises 100,000 bytes, sends 1,000 and
+                           drops the connection: a download that fails
   GET  /slow-export/F      an attachment named F, answered after 0.6 s, as a service that
                            prepares an export does
   GET  /flip-export/F      the first time, an attachment named F answered after 0.6 s; after
@@ -120,6 +125,7 @@ import json
 import os
 import select
 import signal
+import socket
 import ssl
 import subprocess
 import sys
@@ -515,6 +521,10 @@ class Handler(BaseHTTPRequestHandler):
             route = self.slow_export
         if path.startswith("/flip-export/"):
             route = self.flip_export
+        if path.startswith("/slow-file/"):
+            route = self.slow_file
+        if path.startswith("/broken-file/"):
+            route = self.broken_file
         if route is None:
             return self.send(404, b"not here\n", "text/plain")
         return route(query_text, query)
@@ -709,6 +719,33 @@ report(name + '-ready', {{height: innerHeight}});"""
         file_name = urllib.parse.unquote(self.split()[0].rsplit("/", 1)[1])
         self.send(200, b"%PDF-1.4\nfixture list\n", "application/pdf",
                   headers=[("Content-Disposition", f'attachment; filename="{file_name}"')])
+
+    def attachment_head(self, size):
+        file_name = urllib.parse.unquote(self.split()[0].rsplit("/", 1)[1])
+        self.send_response(200)
+        self.send_header("Content-Type", "application/pdf")
+        self.send_header("Content-Disposition", f'attachment; filename="{file_name}"')
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+
+    def slow_file(self, _, query):
+        size, pieces = 1_000_000, 100
+        pause = float(query.get("seconds", "30")) / pieces
+        self.attachment_head(size)
+        try:
+            for _ in range(pieces):
+                self.wfile.write(b"%" * (size // pieces))
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            pass  # the program stopped the download
+
+    def broken_file(self, *_):
+        self.attachment_head(100_000)
+        self.wfile.write(b"%" * 1000)
+        self.wfile.flush()
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
 
     def flip_export(self, *_):
         path = self.split()[0]

@@ -1,0 +1,135 @@
+#include "window/download_notices.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "window/markup_escape.h"
+#include "window/utf8_prefix.h"
+
+namespace marovel {
+namespace {
+
+DesktopNotification baseNotification(std::string_view applicationName,
+                                     std::string_view applicationId) {
+  DesktopNotification notification;
+  notification.appName = std::string(applicationName);
+  notification.appIcon = std::string(applicationId);
+  notification.desktopEntry = std::string(applicationId);
+  return notification;
+}
+
+std::string summaryOf(const std::string& text) {
+  return std::string(utf8Prefix(text, DesktopNotification::kMaxSummaryBytes));
+}
+
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+}  // namespace
+
+bool opensOnlyItsFolder(std::string_view contentType, bool executable) {
+  constexpr std::string_view kStarted[] = {
+      "application/x-desktop",
+      "application/java-archive",
+      "application/x-java-archive",
+      "application/x-java-jnlp-file",
+      "application/x-msi",
+      "application/x-ms-shortcut",
+      "application/x-ms-dos-executable",
+      "application/vnd.microsoft.portable-executable",
+      "application/vnd.flatpak.ref",
+      "application/x-deb",
+      "application/vnd.appimage",
+      "application/x-shellscript",
+  };
+  for (const auto started : kStarted) {
+    if (contentType == started) return true;
+  }
+  return executable && contentType != "text/plain";
+}
+
+DesktopNotification planDownloadSaved(std::string_view applicationName,
+                                      std::string_view applicationId, std::string_view fileName,
+                                      std::string_view folderName) {
+  DesktopNotification notification = baseNotification(applicationName, applicationId);
+  notification.summary =
+      summaryOf("Saved " + std::string(fileName) + " in " + std::string(folderName));
+  notification.actions = {std::string(kOpenDownloadAction), "Open",
+                          std::string(kShowDownloadAction), "Show in folder"};
+  return notification;
+}
+
+DesktopNotification planDownloadFailed(std::string_view applicationName,
+                                       std::string_view applicationId, std::string_view fileName,
+                                       std::string_view reason) {
+  DesktopNotification notification = baseNotification(applicationName, applicationId);
+  notification.summary = summaryOf(std::string(fileName) + " was not saved");
+  // The service may read the body as markup; the reason comes from the network.
+  notification.body = escapeMarkup(utf8Prefix(reason, DesktopNotification::kMaxBodyBytes));
+  return notification;
+}
+
+std::string byteCountText(std::uint64_t bytes) {
+  constexpr double kKilo = 1000.0;
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  const double value = static_cast<double>(bytes);
+  if (value < kKilo * kKilo) return std::to_string(bytes / 1000) + " kB";
+  if (value < kKilo * kKilo * kKilo) return oneDecimal(value / (kKilo * kKilo)) + " MB";
+  return oneDecimal(value / (kKilo * kKilo * kKilo)) + " GB";
+}
+
+std::string downloadProgressText(const std::vector<DownloadProgress>& running) {
+  if (running.empty()) return {};
+  std::uint64_t received = 0;
+  std::uint64_t total = 0;
+  bool totalKnown = true;
+  for (const auto& download : running) {
+    received += download.received;
+    if (download.total) {
+      total += *download.total;
+    } else {
+      totalKnown = false;
+    }
+  }
+  std::string text = running.size() == 1 ? "Saving " + running.front().fileName
+                                         : "Saving " + std::to_string(running.size()) + " files";
+  text += ": " + byteCountText(received);
+  if (totalKnown) text += " of " + byteCountText(total);
+  return text;
+}
+
+std::optional<double> downloadProgressFraction(const std::vector<DownloadProgress>& running) {
+  std::uint64_t received = 0;
+  std::uint64_t total = 0;
+  for (const auto& download : running) {
+    if (!download.total) return std::nullopt;
+    received += download.received;
+    total += *download.total;
+  }
+  if (total == 0) return std::nullopt;
+  return std::min(1.0, static_cast<double>(received) / static_cast<double>(total));
+}
+
+DownloadCloseQuestion planDownloadCloseQuestion(const std::vector<DownloadProgress>& running) {
+  DownloadCloseQuestion question{"", "", "_Keep Saving", "_Close and Stop"};
+  if (running.size() == 1) {
+    question.title = "A download is still running";
+    question.detail = "Closing the window stops saving " + running.front().fileName + ".";
+  } else {
+    question.title = std::to_string(running.size()) + " downloads are still running";
+    question.detail = "Closing the window stops saving them.";
+  }
+  return question;
+}
+
+bool NotificationPace::take(Clock::time_point now) {
+  while (!sent_.empty() && now - sent_.front() >= kWindow) sent_.pop_front();
+  if (sent_.size() >= kBurst) return false;
+  sent_.push_back(now);
+  return true;
+}
+
+}  // namespace marovel
