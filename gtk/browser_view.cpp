@@ -15,6 +15,10 @@ BrowserView::BrowserView(MainWindow& window, WindowPlan plan, DragSink drags)
 
 BrowserView::~BrowserView() {
   dropCloseQuestion();
+  // The engine's menu items may keep the action beyond this object.
+  if (sitePermissionsAction_) {
+    g_signal_handlers_disconnect_by_data(sitePermissionsAction_.get(), this);
+  }
   recovery_.reset();
   dropTarget_.reset();
   findBar_.reset();
@@ -330,11 +334,12 @@ void BrowserView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptRes
 gboolean BrowserView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) {
   auto* view = static_cast<BrowserView*>(self);
+  // A mail link may well name a new window as its target: it goes to the desktop all the same.
+  const bool navigation = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
+                          type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (navigation && view->handOverToDesktop(decision)) return TRUE;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);  // nothing opens a second window
-    return TRUE;
-  }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && view->handOverToDesktop(decision)) {
     return TRUE;
   }
   // What the view cannot show is saved, as an attachment is; every other navigation goes ahead.
@@ -350,7 +355,10 @@ bool BrowserView::handOverToDesktop(WebKitPolicyDecision* decision) {
   if (!scheme) return false;
   // The page stays as it is, whatever becomes of the address.
   webkit_policy_decision_ignore(decision);
-  if (permissions_) permissions_->openOnDesktop(uri, *scheme);
+  if (permissions_) {
+    permissions_->openOnDesktop(uri, *scheme,
+                                webkit_navigation_action_is_user_gesture(action) != FALSE);
+  }
   return true;
 }
 

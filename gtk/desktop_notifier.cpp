@@ -15,6 +15,7 @@ constexpr char kService[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
 constexpr int kCallTimeoutMs = 10000;
+constexpr std::size_t kMaxShellShown = 64;
 
 // What an answer to Notify needs once it comes back.
 struct NotifyCall {
@@ -104,6 +105,10 @@ bool DesktopNotifier::show(WebKitNotification* notification) {
 void DesktopNotifier::notifyFromShell(const DesktopNotification& plan, ActionHandler acted) {
   if (bus() == nullptr) return;
   send(plan, 0, [this, acted = std::move(acted)](std::uint32_t id) {
+    // Not every service says when a notification goes; the oldest are forgotten first.
+    if (shellShown_.size() >= kMaxShellShown && shellShown_.find(id) == shellShown_.end()) {
+      shellShown_.erase(shellShown_.begin());
+    }
     shellShown_.insert_or_assign(id, acted);
   });
 }

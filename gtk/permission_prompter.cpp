@@ -155,22 +155,27 @@ gboolean PermissionPrompter::onQuery(WebKitWebView*, WebKitPermissionStateQuery*
   return TRUE;
 }
 
-void PermissionPrompter::openOnDesktop(const std::string& address, const std::string& scheme) {
+void PermissionPrompter::openOnDesktop(const std::string& address, const std::string& scheme,
+                                       bool userGesture) {
   // The engine does not say which frame asks; the document the user sees does.
   std::string origin = documentOrigin();
   if (!isStorableOrigin(origin)) return;
+  if (isPlaceScheme(scheme)) return tell(placeRefusedText(scheme));
   const auto given = store_.answer(origin, SchemeOpening{scheme});
   if (given == SiteAnswer::Block) return;
   const auto program = desktopProgramFor(scheme);
   if (!program) return tell(noProgramText(scheme));
-  Opening opening{address, scheme, *program};
-  if (given == SiteAnswer::Allow) return launch(opening);
+  Opening opening{scheme == "mailto" ? withoutMailtoAttachments(address) : address, scheme,
+                  *program};
+  // An allowed site opens without a question only from the user's own click or key; what its
+  // scripts start by themselves is asked about each time.
+  if (given == SiteAnswer::Allow && userGesture) return launch(opening, Pace::Kept);
   ask(Pending{nullptr, std::move(opening), std::move(origin), {}, {}});
 }
 
 Result<void> PermissionPrompter::forget(const std::string& origin, const AnswerSubject& subject) {
   if (!store_.forget(origin, subject)) return success();
-  // The engine keeps the notification answers it was given; it hears the new ones at once.
+  // Processes started from now on hear the new notification answers; those running keep theirs.
   if (subject == AnswerSubject{SitePermission::Notifications} && context_ != nullptr) {
     initializeNotificationPermissions(context_);
   }
@@ -265,17 +270,21 @@ void PermissionPrompter::settle(Pending& pending, SiteAnswer answer) {
       webkit_permission_request_deny(pending.request.get());
     }
   } else if (pending.opening && answer == SiteAnswer::Allow) {
-    launch(*pending.opening);
+    launch(*pending.opening, Pace::Skipped);  // the user just said so
   }
 }
 
-void PermissionPrompter::launch(const Opening& opening) {
+void PermissionPrompter::launch(const Opening& opening, Pace pace) {
   const auto now = OpeningPace::Clock::now();
-  if (view_ == nullptr || !pace_.mayOpen(now)) return;
-  pace_.started(now);
+  if (view_ == nullptr) return;
+  const bool paced = pace == Pace::Kept;
+  if (paced) {
+    if (!pace_.mayOpen(now)) return;
+    pace_.started(now);
+  }
   opener_.open(opening.address, GTK_WIDGET(view_),
-               [this, program = opening.programName](Result<void> opened) {
-                 pace_.finished();
+               [this, paced, program = opening.programName](Result<void> opened) {
+                 if (paced) pace_.finished();
                  if (!opened) tell(openingFailedText(program, opened.error().message));
                });
 }

@@ -36,8 +36,9 @@ class PermissionPrompter {
 
   GtkWidget* widget() const { return strip_.get(); }
 
-  // The page asked to go to `address`, of a `scheme` the view does not show.
-  void openOnDesktop(const std::string& address, const std::string& scheme);
+  // The page asked to go to `address`, of a `scheme` the view does not show; `userGesture` when
+  // the user's click or key led to it.
+  void openOnDesktop(const std::string& address, const std::string& scheme, bool userGesture);
 
   // The answers given to the site of the page shown, for the user to see and take back.
   std::string pageOrigin() const { return documentOrigin(); }
@@ -72,7 +73,8 @@ class PermissionPrompter {
   void refuseAll();
   void remember(const Pending& pending, SiteAnswer answer);
   void save();
-  void launch(const Opening& opening);
+  enum class Pace { Kept, Skipped };
+  void launch(const Opening& opening, Pace pace);
   void initializeNotificationPermissions(WebKitWebContext* context) const;
   std::string documentOrigin() const;
 

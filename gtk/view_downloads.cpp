@@ -165,10 +165,13 @@ std::vector<DownloadProgress> ViewDownloads::running() const {
 }
 
 void ViewDownloads::stopAll() {
+  // A cancel may end its download at once, which takes it out of running_.
+  std::vector<GObjectPtr<WebKitDownload>> stopping;
   for (auto& download : running_) {
     download.stopped = true;
-    webkit_download_cancel(download.download.get());
+    stopping.push_back(adoptGObject(WEBKIT_DOWNLOAD(g_object_ref(download.download.get()))));
   }
+  for (auto& download : stopping) webkit_download_cancel(download.get());
   refreshStrip();
 }
 
@@ -254,10 +257,11 @@ void ViewDownloads::act(const std::string& action, const std::string& file) {
   g_autoptr(GFileInfo) info = g_file_query_info(saved, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                                 G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
   const char* type = info != nullptr ? g_file_info_get_content_type(info) : nullptr;
-  if (type == nullptr ||
-      opensOnlyItsFolder(type, g_content_type_can_be_executable(type) != FALSE)) {
-    return showInFolder(file);
-  }
+  const auto isA = [type](std::string_view mime) {
+    g_autofree gchar* known = g_content_type_from_mime_type(std::string(mime).c_str());
+    return known != nullptr && g_content_type_is_a(type, known) != FALSE;
+  };
+  if (type == nullptr || opensOnlyItsFolder(isA)) return showInFolder(file);
   g_autofree gchar* uri = g_file_get_uri(saved);
   opener_.open(uri, view_ != nullptr ? GTK_WIDGET(view_) : nullptr, [](Result<void> opened) {
     if (!opened) writeLineToStandardError("The download was not opened: " + opened.error().message);

@@ -21,7 +21,7 @@ namespace marovel {
 // A view's downloads: saved silently into the user's download folder under names that never
 // replace a file, and started without disturbing the page where the address allows it. Each
 // one that ends is told on the desktop through `notifier` (saved, with Open and Show in folder,
-// or not saved, with the reason); those still running after a moment show in a strip above the
+// or not saved, with the reason); those still running after a moment show in a strip below the
 // page, whose Stop button ends them.
 class ViewDownloads {
  public:

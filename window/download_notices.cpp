@@ -1,6 +1,7 @@
 #include "window/download_notices.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "window/markup_escape.h"
@@ -30,25 +31,32 @@ std::string oneDecimal(double value) {
 
 }  // namespace
 
-bool opensOnlyItsFolder(std::string_view contentType, bool executable) {
-  constexpr std::string_view kStarted[] = {
+bool opensOnlyItsFolder(const std::function<bool(std::string_view mimeType)>& isA) {
+  constexpr auto kStarted = std::to_array<std::string_view>({
+      "application/x-executable",
+      "application/x-sharedlib",
+      "application/x-shellscript",
+      "application/x-perl",
+      "application/x-python",
+      "text/x-python",
+      "application/x-ruby",
       "application/x-desktop",
       "application/java-archive",
-      "application/x-java-archive",
       "application/x-java-jnlp-file",
+      "application/x-ms-dos-executable",
+      "application/x-msdownload",
       "application/x-msi",
       "application/x-ms-shortcut",
-      "application/x-ms-dos-executable",
       "application/vnd.microsoft.portable-executable",
+      "application/vnd.debian.binary-package",
+      "application/x-rpm",
+      "application/vnd.flatpak",
       "application/vnd.flatpak.ref",
-      "application/x-deb",
+      "application/vnd.flatpak.repo",
       "application/vnd.appimage",
-      "application/x-shellscript",
-  };
-  for (const auto started : kStarted) {
-    if (contentType == started) return true;
-  }
-  return executable && contentType != "text/plain";
+      "application/x-iso9660-appimage",
+  });
+  return std::any_of(kStarted.begin(), kStarted.end(), isA);
 }
 
 DesktopNotification planDownloadSaved(std::string_view applicationName,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,18 +15,18 @@
 namespace marovel {
 
 // What the user hears of downloads, which are saved without a question: a desktop
-// notification for each one that ends, a strip above the page for those still running after a
+// notification for each one that ends, a strip below the page for those still running after a
 // moment, and a question before a window closes on one.
 
 // The keys of a finished download's notification actions.
 inline constexpr std::string_view kOpenDownloadAction = "open";
 inline constexpr std::string_view kShowDownloadAction = "show-in-folder";
 
-// Whether a saved file of `contentType` is shown in its folder rather than opened: the desktop
-// would start what it holds (a program, a script, a launcher, an installer) instead of showing
-// it. `executable` is the desktop's own word on the type; plain text counts as executable to
-// it, since any text may be a script, but the desktop opens it in an editor.
-bool opensOnlyItsFolder(std::string_view contentType, bool executable);
+// Whether a saved file is shown in its folder rather than opened: the desktop would start what
+// it holds (a program, a script, a launcher, a package, an archive of code) instead of showing
+// it. `isA` tells whether the file's type is, or is a kind of, a MIME type, as the desktop's
+// type database knows its aliases and parents.
+bool opensOnlyItsFolder(const std::function<bool(std::string_view mimeType)>& isA);
 
 // "Saved charter-party.pdf in Downloads", with Open and Show in folder.
 DesktopNotification planDownloadSaved(std::string_view applicationName,

@@ -12,6 +12,40 @@ namespace {
 constexpr auto kSchemesTheViewShows = std::to_array<std::string_view>(
     {"http", "https", "about", "data", "blob", "file", "javascript", "webkit-pdfjs-viewer"});
 
+// The desktop's file manager's locations, the network shares it mounts, and its help readers.
+constexpr auto kPlaceSchemes = std::to_array<std::string_view>({"smb",
+                                                                "sftp",
+                                                                "ftp",
+                                                                "ftps",
+                                                                "dav",
+                                                                "davs",
+                                                                "afp",
+                                                                "nfs",
+                                                                "ssh",
+                                                                "fish",
+                                                                "network",
+                                                                "trash",
+                                                                "computer",
+                                                                "recent",
+                                                                "burn",
+                                                                "admin",
+                                                                "mtp",
+                                                                "gphoto2",
+                                                                "afc",
+                                                                "archive",
+                                                                "google-drive",
+                                                                "dns-sd",
+                                                                "x-network-view",
+                                                                "help",
+                                                                "ghelp",
+                                                                "man",
+                                                                "info",
+                                                                "resource"});
+
+// The fields of a mailto: query that make up a message and nothing else.
+constexpr auto kMailtoFields =
+    std::to_array<std::string_view>({"to", "cc", "bcc", "subject", "body", "in-reply-to"});
+
 }  // namespace
 
 std::optional<std::string> externalSchemeOf(std::string_view address,
@@ -29,6 +63,31 @@ std::optional<std::string> externalSchemeOf(std::string_view address,
   return scheme;
 }
 
+bool isPlaceScheme(std::string_view scheme) {
+  return std::find(kPlaceSchemes.begin(), kPlaceSchemes.end(), scheme) != kPlaceSchemes.end();
+}
+
+std::string withoutMailtoAttachments(std::string_view address) {
+  const auto question = address.find('?');
+  if (question == std::string_view::npos) return std::string(address);
+  std::string kept(address.substr(0, question));
+  char separator = '?';
+  std::string_view query = address.substr(question + 1);
+  while (!query.empty()) {
+    const auto end = query.find('&');
+    const std::string_view field = query.substr(0, end);
+    const std::string name = lowerAscii(field.substr(0, field.find('=')));
+    if (std::find(kMailtoFields.begin(), kMailtoFields.end(), name) != kMailtoFields.end()) {
+      kept += separator;
+      kept += field;
+      separator = '&';
+    }
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return kept;
+}
+
 std::string openingPromptText(const std::string& origin, const std::string& scheme,
                               const std::string& programName) {
   if (scheme == "mailto") return origin + " wants to open your e-mail program";
@@ -37,6 +96,10 @@ std::string openingPromptText(const std::string& origin, const std::string& sche
 
 std::string noProgramText(const std::string& scheme) {
   return "Nothing on this computer opens " + scheme + ": links";
+}
+
+std::string placeRefusedText(const std::string& scheme) {
+  return "Marovel Pelto does not open " + scheme + ": links";
 }
 
 std::string openingFailedText(const std::string& programName, const std::string& reason) {

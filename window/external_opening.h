@@ -22,18 +22,30 @@ inline constexpr std::size_t kMaxOpenedAddressBytes = 32 * 1024;
 std::optional<std::string> externalSchemeOf(std::string_view address,
                                             const std::vector<std::string>& viewSchemes);
 
+// Whether the desktop is never handed addresses of `scheme`, whatever the user answers: those
+// that name places rather than ask a program to do something. The desktop opens them in its
+// file manager, mounting the share they name (a page's smb: link would send the user's
+// network login to any host), or reads its local help and manual pages with them.
+bool isPlaceScheme(std::string_view scheme);
+
+// A mailto: address with only the fields that compose a message (to, cc, bcc, subject, body,
+// in-reply-to): mail programs that take "attach" would add a file of the page's choosing.
+std::string withoutMailtoAttachments(std::string_view address);
+
 // The question in the strip: "https://desk.example wants to open your e-mail program"; other
 // schemes name the program that opens them.
 std::string openingPromptText(const std::string& origin, const std::string& scheme,
                               const std::string& programName);
 // What the strip says when nothing on the desktop opens the scheme's addresses.
 std::string noProgramText(const std::string& scheme);
+// What it says for an address of a place scheme.
+std::string placeRefusedText(const std::string& scheme);
 // What it says when the program could not be started.
 std::string openingFailedText(const std::string& programName, const std::string& reason);
 
-// A page may ask to open addresses in a loop; the desktop starts a program for each one it is
-// handed. Once the site is allowed, a view hands over at most one address a second, and none
-// while the last one is still being handed over.
+// A page may ask to open addresses in a loop, even from one click; the desktop starts a program
+// for each one it is handed. Once the site is allowed, a view hands over at most one address a
+// second without asking, and none while the last one is still being handed over.
 class OpeningPace {
  public:
   using Clock = std::chrono::steady_clock;

@@ -321,7 +321,7 @@ TEST_F(DownloadNoticeTest, ASavedAndAFailedDownloadAreToldOnTheDesktop) {
 TEST_F(DownloadNoticeTest, ARunningDownloadShowsItsProgressAndTheWindowAsksBeforeItCloses) {
   ASSERT_NO_FATAL_FAILURE(start("/slow-file/charter-party.pdf?seconds=40", "/ping"));
   ASSERT_NO_FATAL_FAILURE(click(true));
-  // The strip comes once the download has run a moment, above the page that stays.
+  // The strip comes once the download has run a moment, below the page that stays.
   auto ready = service().waitForReport("files-ready");
   ASSERT_OK(ready);
   auto shorter = service().waitForReport("files-resized");
@@ -360,6 +360,7 @@ TEST_F(DownloadNoticeTest, ARunningDownloadShowsItsProgressAndTheWindowAsksBefor
   EXPECT_TRUE(status->exitedWith(0)) << status->describe();
   // A download the user stopped is neither kept nor reported.
   EXPECT_EQ(entriesOf(home().downloadDir()), std::vector<std::string>{});
+  ASSERT_OK(bus_.sync());
   EXPECT_TRUE(bus_.notifies().empty());
 }
 

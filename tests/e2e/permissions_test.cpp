@@ -198,9 +198,11 @@ TEST_F(PermissionsTest, AnAllowedPagesNotificationReachesTheDesktopAndItsClickTh
 TEST_F(PermissionsTest, AnAddressNoViewShowsGoesToTheDesktopOnceAllowedAndThePageStays) {
   const auto opened = home().root() / "opened.txt";
   registerDesktopProgram(home(), "stand-in-mail", {"x-scheme-handler/mailto"}, opened);
+  // A file the page names for the mail goes nowhere.
   const std::string mail = "mailto:chartering@example.org?subject=MV%20Aino";
-  ASSERT_OK(service().steerLoginTo("/links?name=mail&to=" + encodeQueryValue(mail) +
-                                   "&also=" + encodeQueryValue("x-marovel-nothing:42")));
+  ASSERT_OK(service().steerLoginTo(
+      "/links?name=mail&to=" + encodeQueryValue(mail + "&attach=%2Fetc%2Fpasswd") +
+      "&also=" + encodeQueryValue("x-marovel-nothing:42")));
   auto app = launch();
   ASSERT_OK(app);
   auto window = mainWindow(**app);

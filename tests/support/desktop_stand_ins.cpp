@@ -77,6 +77,16 @@ Result<nlohmann::json> NotificationBus::waitForNotify(int nth) {
                "\n" + server_->standardError()};
 }
 
+Result<void> NotificationBus::sync() {
+  auto ran = runTool("gdbus",
+                     {"call", "--session", "--dest", "org.freedesktop.Notifications",
+                      "--object-path", "/org/freedesktop/Notifications", "--method",
+                      "org.freedesktop.Notifications.GetServerInformation"},
+                     inheritedEnvironment({"DBUS_SESSION_BUS_ADDRESS=" + address_}), kDefaultWait);
+  if (!ran) return ran.error();
+  return success();
+}
+
 Result<void> NotificationBus::click(std::uint32_t id, const std::string& action) {
   auto ran = runTool("gdbus",
                      {"call", "--session", "--dest", "org.freedesktop.Notifications",

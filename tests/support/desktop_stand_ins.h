@@ -33,6 +33,9 @@ class NotificationBus {
 
   // The `nth` Notify the service was asked (1 for the first), once it came.
   Result<nlohmann::json> waitForNotify(int nth = 1);
+  // Returns once the service has answered a call made now: whatever was sent to it before has
+  // reached it by then.
+  Result<void> sync();
   // Every Notify so far.
   std::vector<nlohmann::json> notifies() const;
   // The service reports that the user took `action` of notification `id`, as the desktop does.

@@ -383,10 +383,18 @@ Result<void> pressKeys(const std::string& display, const std::string& keys) {
 }
 
 Result<void> clickAt(const std::string& display, Point point, int button) {
-  auto ran = runTool("xdotool",
-                     {"mousemove", "--sync", std::to_string(point.x), std::to_string(point.y),
-                      "click", std::to_string(button)},
-                     inheritedEnvironment({"DISPLAY=" + display}), kDefaultWait);
+  const auto environment = inheritedEnvironment({"DISPLAY=" + display});
+  // --sync waits for the pointer to move, which it never does when it is there already: xdotool
+  // would wait out its own time-out first.
+  std::vector<std::string> move{"mousemove", "--sync", std::to_string(point.x),
+                                std::to_string(point.y)};
+  auto where = runTool("xdotool", {"getmouselocation", "--shell"}, environment, kDefaultWait);
+  if (where && where->find("X=" + std::to_string(point.x) + "\n") != std::string::npos &&
+      where->find("Y=" + std::to_string(point.y) + "\n") != std::string::npos) {
+    move.erase(move.begin() + 1);
+  }
+  move.insert(move.end(), {"click", std::to_string(button)});
+  auto ran = runTool("xdotool", move, environment, kDefaultWait);
   if (!ran) return ran.error();
   return success();
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,19 +66,26 @@ TEST(DownloadNotices, TheCloseQuestionNamesWhatStops) {
 }
 
 TEST(DownloadNotices, FilesTheDesktopWouldRunAreShownInTheirFolder) {
-  struct Case {
-    const char* type;
-    bool executable;
-    bool folder;
+  // Types with the parents a desktop's type database gives them.
+  const std::map<std::string, std::set<std::string>> kinds{
+      {"application/pdf", {"application/pdf"}},
+      {"text/plain", {"text/plain"}},
+      {"text/csv", {"text/csv", "text/plain"}},
+      {"application/x-shellscript",
+       {"application/x-shellscript", "text/plain", "application/x-executable"}},
+      {"application/x-pie-executable",
+       {"application/x-pie-executable", "application/x-executable"}},
+      {"application/x-desktop", {"application/x-desktop", "text/plain"}},
+      {"application/vnd.debian.binary-package", {"application/vnd.debian.binary-package"}},
+      {"application/java-archive", {"application/java-archive", "application/zip"}},
   };
-  const Case cases[] = {
-      {"application/pdf", false, false},          {"text/plain", true, false},
-      {"application/vnd.ms-excel", false, false}, {"application/x-executable", true, true},
-      {"application/x-shellscript", true, true},  {"application/x-desktop", false, true},
-      {"application/java-archive", false, true},  {"application/x-ms-dos-executable", true, true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(opensOnlyItsFolder(c.type, c.executable), c.folder) << c.type;
+  const std::set<std::string> folderOnly{
+      "application/x-shellscript", "application/x-pie-executable", "application/x-desktop",
+      "application/vnd.debian.binary-package", "application/java-archive"};
+  for (const auto& [type, parents] : kinds) {
+    const bool folder = opensOnlyItsFolder(
+        [&parents](std::string_view mime) { return parents.count(std::string(mime)) > 0; });
+    EXPECT_EQ(folder, folderOnly.count(type) > 0) << type;
   }
 }
 

@@ -41,12 +41,38 @@ TEST(ExternalOpening, OnlySchemesNoViewShowsGoToTheDesktop) {
   }
 }
 
+TEST(ExternalOpening, PlacesAreNeverHandedOverAndMailGetsNoAttachments) {
+  for (const char* place : {"smb", "sftp", "ftp", "dav", "trash", "help", "ghelp", "man"}) {
+    EXPECT_TRUE(isPlaceScheme(place)) << place;
+  }
+  for (const char* program : {"mailto", "tel", "sms", "ms-teams", "zoommtg"}) {
+    EXPECT_FALSE(isPlaceScheme(program)) << program;
+  }
+  struct Case {
+    std::string address;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"mailto:desk@example.org", "mailto:desk@example.org"},
+      {"mailto:desk@example.org?subject=MV%20Aino&body=Hi",
+       "mailto:desk@example.org?subject=MV%20Aino&body=Hi"},
+      {"mailto:a@example.org?attach=/home/u/.ssh/id_rsa&subject=x",
+       "mailto:a@example.org?subject=x"},
+      {"mailto:a@example.org?subject=x&ATTACHMENT=~/x&Cc=b@example.org",
+       "mailto:a@example.org?subject=x&Cc=b@example.org"},
+      {"mailto:a@example.org?attach=x", "mailto:a@example.org"},
+      {"mailto:?to=a@example.org&&body=", "mailto:?to=a@example.org&body="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withoutMailtoAttachments(c.address), c.kept) << c.address;
+}
+
 TEST(ExternalOpening, WordsOfTheStrip) {
   EXPECT_EQ(openingPromptText("https://desk.example", "mailto", "Thunderbird"),
             "https://desk.example wants to open your e-mail program");
   EXPECT_EQ(openingPromptText("https://desk.example", "tel", "Calls"),
             "https://desk.example wants to open Calls for a tel: link");
   EXPECT_EQ(noProgramText("tel"), "Nothing on this computer opens tel: links");
+  EXPECT_EQ(placeRefusedText("smb"), "Marovel Pelto does not open smb: links");
   EXPECT_EQ(openingFailedText("Calls", "no such file"), "Calls could not be opened: no such file");
 }
 
