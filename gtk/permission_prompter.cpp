@@ -176,7 +176,7 @@ void PermissionPrompter::openOnDesktop(const std::string& address, const std::st
 Result<void> PermissionPrompter::forget(const std::string& origin, const AnswerSubject& subject) {
   if (!store_.forget(origin, subject)) return success();
   // Processes started from now on hear the new notification answers; those running keep theirs.
-  if (subject == AnswerSubject{SitePermission::Notifications} && context_ != nullptr) {
+  if (isPermission(subject, SitePermission::Notifications) && context_ != nullptr) {
     initializeNotificationPermissions(context_);
   }
   if (!file_) return success();

@@ -96,7 +96,7 @@ void SitePermissionsDialog::reset(std::size_t row) {
     gtk_label_set_text(GTK_LABEL(note_),
                        ("The change could not be saved: " + forgotten.error().message).c_str());
     gtk_widget_show(note_);
-  } else if (subject == AnswerSubject{SitePermission::Notifications}) {
+  } else if (isPermission(subject, SitePermission::Notifications)) {
     const SitePermissionsSheet sheet = planSitePermissionsSheet(origin_, {});
     gtk_label_set_text(GTK_LABEL(note_), sheet.notificationsResetNote.c_str());
     gtk_widget_show(note_);

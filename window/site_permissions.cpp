@@ -219,7 +219,7 @@ std::vector<std::string> SitePermissionStore::originsAnswering(SitePermission pe
                                                                SiteAnswer answer) const {
   std::vector<std::string> origins;
   for (const auto& [key, given] : answers_) {
-    if (key.second == AnswerSubject{permission} && given == answer) {
+    if (isPermission(key.second, permission) && given == answer) {
       origins.push_back(key.first);
     }
   }

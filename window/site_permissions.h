@@ -39,6 +39,11 @@ struct SchemeOpening {
 // What an answer is about.
 using AnswerSubject = std::variant<SitePermission, SchemeOpening>;
 
+inline bool isPermission(const AnswerSubject& subject, SitePermission permission) {
+  const auto* held = std::get_if<SitePermission>(&subject);
+  return held != nullptr && *held == permission;
+}
+
 // Whether `scheme` is a URL scheme as the store keeps one: lower case, at most 32 characters.
 bool isOpenableScheme(std::string_view scheme);
 

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -59,16 +58,31 @@ Result<void> waitForReady(int socket, ChildProcess& compositor) {
 //   View 0 (role xdg_toplevel, PID 42, surface ID 7, top-level window 'Title' of app.id, 0x5d):
 // where the desktop shell leaves out the title or the app id a window has not set.
 std::vector<WaylandToplevel> parseToplevels(const std::string& sceneGraph) {
-  static const std::regex kToplevel(
-      R"(role xdg_toplevel, PID (\d+), surface ID \d+, )"
-      R"(top-level window(?: '(.*)')?(?: of (.*))?, 0x[0-9a-f]+\):$)");
+  constexpr std::string_view kRole = "role xdg_toplevel, PID ";
+  constexpr std::string_view kWindow = "top-level window";
   std::vector<WaylandToplevel> found;
   std::istringstream lines(sceneGraph);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (!std::regex_search(line, match, kToplevel)) continue;
-    found.push_back(
-        {static_cast<pid_t>(std::stoi(match[1].str())), match[2].str(), match[3].str()});
+    const auto role = line.find(kRole);
+    const auto window = line.find(kWindow);
+    const auto end = line.rfind(", 0x");
+    if (role == std::string::npos || window == std::string::npos || end == std::string::npos ||
+        end < window || !line.ends_with("):")) {
+      continue;
+    }
+    WaylandToplevel toplevel;
+    toplevel.pid = static_cast<pid_t>(std::atoi(line.c_str() + role + kRole.size()));
+    // " 'title'", " of app.id", both or neither; a title may hold quotes and " of " itself.
+    std::string_view rest = std::string_view(line).substr(window + kWindow.size());
+    rest = rest.substr(0, end - window - kWindow.size());
+    if (rest.starts_with(" '")) {
+      const auto close = rest.rfind('\'');
+      if (close < 2) continue;
+      toplevel.title = std::string(rest.substr(2, close - 2));
+      rest.remove_prefix(close + 1);
+    }
+    if (rest.starts_with(" of ")) toplevel.appId = std::string(rest.substr(4));
+    found.push_back(std::move(toplevel));
   }
   return found;
 }
