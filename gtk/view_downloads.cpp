@@ -176,6 +176,12 @@ void ViewDownloads::stopAll() {
 }
 
 void ViewDownloads::track(WebKitDownload* download) {
+  if (running_.size() >= kMaxRunningDownloads) {
+    webkit_download_cancel(download);
+    refused_ = tooManyDownloadsText();
+    refreshStrip();
+    return;
+  }
   g_object_ref(download);
   running_.push_back({adoptGObject(download), std::chrono::steady_clock::now(), {}, false});
   g_signal_connect(download, "failed",
@@ -288,10 +294,13 @@ void ViewDownloads::refreshStrip() {
     }
   }
   if (shown.empty()) {
+    refused_.clear();
     gtk_widget_hide(strip_.get());
     return;
   }
-  gtk_label_set_text(GTK_LABEL(text_), downloadProgressText(shown).c_str());
+  std::string text = downloadProgressText(shown);
+  if (!refused_.empty()) text += "\n" + refused_;
+  gtk_label_set_text(GTK_LABEL(text_), text.c_str());
   if (const auto fraction = downloadProgressFraction(shown)) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_), *fraction);
   } else {

@@ -74,7 +74,8 @@ class ViewDownloads {
   GObjectPtr<GtkWidget> strip_;
   GtkWidget* text_ = nullptr;  // children of strip_
   GtkWidget* bar_ = nullptr;
-  guint tick_ = 0;  // refreshes the strip while anything runs
+  guint tick_ = 0;       // refreshes the strip while anything runs
+  std::string refused_;  // the last download stopped at its start, while others run
 };
 
 }  // namespace marovel

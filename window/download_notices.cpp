@@ -121,6 +121,11 @@ std::optional<double> downloadProgressFraction(const std::vector<DownloadProgres
   return std::min(1.0, static_cast<double>(received) / static_cast<double>(total));
 }
 
+std::string tooManyDownloadsText() {
+  return "A download was not saved: " + std::to_string(kMaxRunningDownloads) +
+         " downloads are running already";
+}
+
 DownloadCloseQuestion planDownloadCloseQuestion(const std::vector<DownloadProgress>& running) {
   DownloadCloseQuestion question{"", "", "_Keep Saving", "_Close and Stop"};
   if (running.size() == 1) {

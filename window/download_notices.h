@@ -44,6 +44,11 @@ struct DownloadProgress {
   std::optional<std::uint64_t> total;  // unknown when the response gave no length
 };
 
+// A page may start downloads in a loop: past this many at once, a new one is stopped at its
+// start and the strip says so.
+inline constexpr std::size_t kMaxRunningDownloads = 32;
+std::string tooManyDownloadsText();
+
 // A download shows in the strip once it has run this long: a short one comes and goes with its
 // notification alone.
 inline constexpr std::chrono::milliseconds kDownloadStripDelay{1000};

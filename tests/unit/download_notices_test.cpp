@@ -63,6 +63,7 @@ TEST(DownloadNotices, TheCloseQuestionNamesWhatStops) {
   EXPECT_EQ(one.detail, "Closing the window stops saving charter-party.pdf.");
   const auto two = planDownloadCloseQuestion({{"a", 1, 2}, {"b", 1, 2}});
   EXPECT_EQ(two.title, "2 downloads are still running");
+  EXPECT_EQ(tooManyDownloadsText(), "A download was not saved: 32 downloads are running already");
 }
 
 TEST(DownloadNotices, FilesTheDesktopWouldRunAreShownInTheirFolder) {
