@@ -25,6 +25,10 @@ struct DesktopNotification {
   std::string desktopEntry;
 };
 
+// A notification in the product's name, with its icon and desktop entry, that says nothing yet.
+DesktopNotification desktopNotificationFrom(std::string_view applicationName,
+                                            std::string_view applicationId);
+
 DesktopNotification planDesktopNotification(std::string_view applicationName,
                                             std::string_view applicationId, std::string_view title,
                                             std::string_view body);

@@ -10,15 +10,6 @@
 namespace marovel {
 namespace {
 
-DesktopNotification baseNotification(std::string_view applicationName,
-                                     std::string_view applicationId) {
-  DesktopNotification notification;
-  notification.appName = std::string(applicationName);
-  notification.appIcon = std::string(applicationId);
-  notification.desktopEntry = std::string(applicationId);
-  return notification;
-}
-
 std::string summaryOf(const std::string& text) {
   return std::string(utf8Prefix(text, DesktopNotification::kMaxSummaryBytes));
 }
@@ -62,7 +53,7 @@ bool opensOnlyItsFolder(const std::function<bool(std::string_view mimeType)>& is
 DesktopNotification planDownloadSaved(std::string_view applicationName,
                                       std::string_view applicationId, std::string_view fileName,
                                       std::string_view folderName) {
-  DesktopNotification notification = baseNotification(applicationName, applicationId);
+  DesktopNotification notification = desktopNotificationFrom(applicationName, applicationId);
   notification.summary =
       summaryOf("Saved " + std::string(fileName) + " in " + std::string(folderName));
   notification.actions = {std::string(kOpenDownloadAction), "Open",
@@ -73,7 +64,7 @@ DesktopNotification planDownloadSaved(std::string_view applicationName,
 DesktopNotification planDownloadFailed(std::string_view applicationName,
                                        std::string_view applicationId, std::string_view fileName,
                                        std::string_view reason) {
-  DesktopNotification notification = baseNotification(applicationName, applicationId);
+  DesktopNotification notification = desktopNotificationFrom(applicationName, applicationId);
   notification.summary = summaryOf(std::string(fileName) + " was not saved");
   // The service may read the body as markup; the reason comes from the network.
   notification.body = escapeMarkup(utf8Prefix(reason, DesktopNotification::kMaxBodyBytes));

@@ -33,6 +33,19 @@ std::optional<Rect> buttonArea(const ArgbImage& image, std::uint32_t colour) {
   return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
+int darkPixelsIn(const ArgbImage& image, Rect area) {
+  int dark = 0;
+  for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, image.height); ++y) {
+    for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, image.width); ++x) {
+      const std::uint32_t pixel = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+      if (((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60) {
+        ++dark;
+      }
+    }
+  }
+  return dark;
+}
+
 void AppTest::SetUp() {
   auto session = XSession::start(sessionOptions());
   ASSERT_OK(session);

@@ -38,6 +38,10 @@ struct ButtonShot {
 // coordinates; none when the image shows no such button.
 std::optional<Rect> buttonArea(const ArgbImage& image, std::uint32_t colour);
 
+// How many pixels of `image` inside `area` (image coordinates, clipped to the image) are dark,
+// as text is: red, green and blue all below 0x60.
+int darkPixelsIn(const ArgbImage& image, Rect area);
+
 // Where the running test leaves files for a person to look at: <build>/test-output/<Suite>.<Test>.
 std::filesystem::path testOutputFolder();
 

@@ -343,9 +343,7 @@ TEST_F(DownloadNoticeTest, ARunningDownloadShowsItsProgressAndTheWindowAsksBefor
   ASSERT_OK(question) << diagnostics(*app_);
   EXPECT_OK(screenshotOnce(*question, "close-question", [](const ArgbImage& image) {
     // Its dark text drawn; the page under it has none.
-    return std::count_if(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) {
-             return ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
-           }) > 200;
+    return darkPixelsIn(image, Rect{0, 0, image.width, image.height}) > 200;
   }));
   ASSERT_OK(pressKeys(display(), "alt+k"));
   ASSERT_TRUE(x().waitUntil([&] { return !x().exists(*question); }));

@@ -49,16 +49,7 @@ std::function<bool(const ArgbImage&)> linksPageBelow(int strip) {
 // Whether a dialog shows its heading: dark text in its top left corner, where the page under
 // a dialog that is not drawn yet has none.
 bool headingDrawn(const ArgbImage& image) {
-  int dark = 0;
-  for (int y = 10; y < std::min(45, image.height); ++y) {
-    for (int x = 10; x < std::min(250, image.width); ++x) {
-      const std::uint32_t pixel = image.pixels[static_cast<std::size_t>(y * image.width + x)];
-      if (((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60) {
-        ++dark;
-      }
-    }
-  }
-  return dark > 50;
+  return darkPixelsIn(image, Rect{10, 10, 240, 35}) > 50;
 }
 
 class PermissionsTest : public AppTest {
