@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/result.h"
@@ -45,8 +47,11 @@ class DesktopBackend {
   // holds it present its window. Fails when the claim cannot be made safely (no private
   // runtime folder, say).
   virtual Result<InstanceClaim> claimInstance() = 0;
-  // Once, before any method but claimInstance. Prepares the process for windows and probes once for
-  // the browser runtime. Fails when no display can be opened.
+  // Fills `bytes` from the system's cryptographic random source; fails, with the system's reason,
+  // only when that source cannot be read. Any time, before or during the loop.
+  virtual Result<void> fillWithSystemRandom(std::span<std::uint8_t> bytes) = 0;
+  // Once, before any method but claimInstance and fillWithSystemRandom. Prepares the process for
+  // windows and probes once for the browser runtime. Fails when no display can be opened.
   virtual Result<void> createEventLoop() = 0;
   // Runs the loop until an exit is requested and not refused; returns the exit status. The
   // handler must outlive the call.

@@ -7,15 +7,13 @@ namespace marovel {
 
 inline constexpr std::string_view kStartFailedText = "Marovel Pelto failed to start";
 inline constexpr std::string_view kSetupFailedText = "Failed to setup app: ";
-// Status of a fatal stop: neither 0 (normal end) nor 101 (settings never delivered).
+// Status of a fatal stop: neither 0 (normal end) nor 101 (settings never delivered); on
+// Windows, the fail-fast code "fatal application exit".
 inline constexpr int kFatalStopStatus = 7;
 inline constexpr int kSettingsLostStatus = 101;
 
 // "<thread>: <text>", one line without its break: line breaks inside `text` become spaces.
 std::string fatalStopLine(std::string_view threadName, std::string_view text);
-
-// The name of the calling thread as the kernel knows it.
-std::string currentThreadName();
 
 // Writes the fatal line for the calling thread to standard error and ends the process at
 // once: no exit handlers, no clean-up.

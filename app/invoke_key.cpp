@@ -1,10 +1,6 @@
 #include "app/invoke_key.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 namespace marovel {
 
@@ -25,18 +21,9 @@ Result<std::string> encodeZ85(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Result<std::string> makeInvokeKey() {
+Result<std::string> makeInvokeKey(const RandomFill& fill) {
   std::array<std::uint8_t, 16> bytes{};
-  std::size_t filled = 0;
-  // getrandom may return fewer bytes than asked or be interrupted; keep going until full.
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Error{std::string("cannot read the system's random source: ") + std::strerror(errno)};
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  if (auto filled = fill(bytes); !filled) return filled.error();
   return encodeZ85(bytes);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -15,7 +16,10 @@ inline constexpr std::string_view kZ85Alphabet =
 // significant first. The input length must be a multiple of 4.
 Result<std::string> encodeZ85(std::span<const std::uint8_t> bytes);
 
-// The per-run invoke key: 16 bytes from the kernel's random source, Z85-encoded (20 characters).
-Result<std::string> makeInvokeKey();
+// Fills its bytes from the system's cryptographic random source, or says why it could not.
+using RandomFill = std::function<Result<void>(std::span<std::uint8_t>)>;
+
+// The per-run invoke key: 16 bytes from `fill`, Z85-encoded (20 characters).
+Result<std::string> makeInvokeKey(const RandomFill& fill);
 
 }  // namespace marovel

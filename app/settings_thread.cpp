@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "app/thread_names.h"
+
 namespace marovel {
 namespace {
 
@@ -15,7 +17,7 @@ struct ThreadStart {
 
 void* threadMain(void* argument) {
   auto* start = static_cast<ThreadStart*>(argument);
-  pthread_setname_np(pthread_self(), start->name.substr(0, 15).c_str());
+  nameCurrentThread(start->name);
   try {
     start->body();
   } catch (...) {

@@ -75,7 +75,8 @@ StartedApplication startApplication(const BuildVariant& variant, std::vector<std
       variant.automationBuiltIn, arguments, environmentValue(kInspectorServerVariable));
   if (automation.refusal) writeLineToStandardError(*automation.refusal);
   closeRemoteInspection(automation.enabled);
-  auto invokeKey = makeInvokeKey();
+  auto invokeKey = makeInvokeKey(
+      [&desktop](std::span<std::uint8_t> bytes) { return desktop.fillWithSystemRandom(bytes); });
   if (!invokeKey) startFailed(invokeKey.error());
   std::string invokeScript =
       renderInvokeScript(invokeKey.value(), kPageScriptOsName, kChannelFetchCommand);

@@ -1,6 +1,6 @@
 #include "app/worker_pool.h"
 
-#include <pthread.h>
+#include "app/thread_names.h"
 
 namespace marovel {
 
@@ -34,7 +34,7 @@ bool WorkerPool::started() const {
 void WorkerPool::startLocked() {
   for (unsigned i = 0; i < workerCount_; ++i) {
     workers_.emplace_back([this] {
-      pthread_setname_np(pthread_self(), "worker");
+      nameCurrentThread("worker");
       workerLoop();
     });
   }

@@ -80,6 +80,19 @@ function(marovel_add_test_binary name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   marovel_target_warnings(${name})
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    # Under Wine, in the run's prefix; the binary's cases are listed when the tests start.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${MAROVEL_ENV_PROGRAM};${MAROVEL_WINE_ENVIRONMENT};${ARG_ENVIRONMENT};${MAROVEL_WINE}")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS ${ARG_LABEL}
+        RUN_SERIAL ${ARG_SERIAL})
+    return()
+  endif()
   set(home "${CMAKE_CURRENT_BINARY_DIR}/home-${name}")
   # The environment goes through `env` as the tests' launcher: gtest_discover_tests in CMake 3.25
   # splits a list-valued ENVIRONMENT property and keeps only its first variable.

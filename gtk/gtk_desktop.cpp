@@ -13,6 +13,7 @@
 #include "base/error_line.h"
 #include "gtk/child_processes.h"
 #include "gtk/missing_runtime_dialog.h"
+#include "gtk/system_random.h"
 #include "gtk/ui_thread.h"
 #include "window/language_tags.h"
 
@@ -66,6 +67,10 @@ Result<InstanceClaim> GtkDesktop::claimInstance() {
       instanceLock_->listeningSocket(),
       [this](const PresentRequest& request) { presentWindows(request); }, writeLineToStandardError);
   return instanceLock_->tookOver() ? InstanceClaim::TookOver : InstanceClaim::First;
+}
+
+Result<void> GtkDesktop::fillWithSystemRandom(std::span<std::uint8_t> bytes) {
+  return fillFromKernelRandom(bytes);
 }
 
 Result<void> GtkDesktop::createEventLoop() {

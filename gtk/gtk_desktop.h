@@ -21,6 +21,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
   ~GtkDesktop() override;
 
   Result<InstanceClaim> claimInstance() override;
+  Result<void> fillWithSystemRandom(std::span<std::uint8_t> bytes) override;
   Result<void> createEventLoop() override;
   int runEventLoop(RunHandler& handler) override;
   ShellPlatform& platform() override { return *this; }

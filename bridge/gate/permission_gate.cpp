@@ -1,17 +1,12 @@
 #include "bridge/gate/permission_gate.h"
 #include "bridge/wire/bridge_names.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
+
+#include "bridge/gate/wildcard_pattern.h"
 
 namespace marovel {
 namespace {
-
-// Shell-style wildcards; "*" also spans "/", so one pattern can cover a whole URL path.
-bool wildcardMatches(const std::string& pattern, std::string_view text) {
-  return fnmatch(pattern.c_str(), std::string(text).c_str(), 0) == 0;
-}
 
 bool anyMatches(const std::vector<std::string>& patterns, std::string_view text) {
   return std::any_of(patterns.begin(), patterns.end(),

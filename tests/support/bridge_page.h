@@ -22,6 +22,7 @@
 #include "bridge/modules/module_registry.h"
 #include "gtk/browser_view.h"
 #include "gtk/main_window.h"
+#include "gtk/system_random.h"
 #include "gtk/theme_monitor.h"
 #include "gtk/window_table.h"
 #include "window/window_event.h"
@@ -98,6 +99,9 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
   // DesktopBackend: windows come and go through the run handler.
   // The fixture is its own desk: nothing else is claimed.
   Result<InstanceClaim> claimInstance() override { return InstanceClaim::First; }
+  Result<void> fillWithSystemRandom(std::span<std::uint8_t> bytes) override {
+    return fillFromKernelRandom(bytes);
+  }
   Result<void> createEventLoop() override { return success(); }
   int runEventLoop(RunHandler&) override { return 0; }
   ShellPlatform& platform() override { return *this; }

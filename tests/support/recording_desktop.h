@@ -19,6 +19,12 @@ class RecordingDesktop : public DesktopBackend {
     calls.push_back("claimInstance");
     return claimResult;
   }
+  // Counts up, so that every key it makes differs from the last.
+  Result<void> fillWithSystemRandom(std::span<std::uint8_t> bytes) override {
+    calls.push_back("fillWithSystemRandom");
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(++randomCounter);
+    return randomResult;
+  }
   Result<void> createEventLoop() override {
     calls.push_back("createEventLoop");
     return loopResult;
@@ -77,6 +83,8 @@ class RecordingDesktop : public DesktopBackend {
 
   Result<InstanceClaim> claimResult = InstanceClaim::First;
   Result<void> loopResult = success();
+  Result<void> randomResult = success();
+  unsigned randomCounter = 0;
   Result<void> createResult = success();
   UserEnvironment environment;
   int exitStatus = 0;

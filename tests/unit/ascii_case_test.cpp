@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/process_environment.h"
 #include "base/scheme_request.h"
 #include "bridge/wire/scheme_request_reader.h"
 
@@ -42,6 +43,19 @@ TEST(AsciiCase, FoldsTheAsciiLettersAndNothingElse) {
 // another case than the shell's own fail to match.
 class UnderATurkishLocale : public ::testing::Test {
  protected:
+#ifdef _WIN32
+  // Windows' C runtime carries its locales with it.
+  static void SetUpTestSuite() {}
+
+  void SetUp() override {
+    if (std::setlocale(LC_ALL, "Turkish_Turkey.1254") == nullptr) {
+      GTEST_SKIP() << "this C runtime has no Turkish locale";
+    }
+    if (std::tolower('I') == 'i') GTEST_SKIP() << "this C runtime folds 'I' to 'i' under Turkish";
+  }
+
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+#else
   static void SetUpTestSuite() {
     folder_ = std::filesystem::path(::testing::TempDir()) / "marovel-locales";
     std::filesystem::create_directories(folder_);
@@ -52,7 +66,7 @@ class UnderATurkishLocale : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(made_) << "localedef could not make tr_TR.UTF-8 (Debian package `locales`)";
-    setenv("LOCPATH", folder_.c_str(), 1);
+    setEnvironmentVariable("LOCPATH", folder_.string());
     ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
     // Without this the test would show nothing.
     ASSERT_NE(std::tolower('I'), 'i');
@@ -60,11 +74,12 @@ class UnderATurkishLocale : public ::testing::Test {
 
   void TearDown() override {
     std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
+    removeEnvironmentVariable("LOCPATH");
   }
 
   static inline std::filesystem::path folder_;
   static inline bool made_ = false;
+#endif
 };
 
 TEST_F(UnderATurkishLocale, HeaderNamesMatchWhateverTheirCase) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/process_environment.h"
 #include "app/remote_inspection.h"
 
 namespace marovel {
@@ -83,8 +84,8 @@ TEST(AutomationDecision, OnlyABuildWithItAskedOnLoopbackIsDriven) {
 }
 
 TEST(AutomationDecision, ADrivenRunKeepsTheServerAddressAndNothingElseOfTheInspector) {
-  setenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", 1);
-  setenv("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9223", 1);
+  setEnvironmentVariable("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222");
+  setEnvironmentVariable("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9223");
   const auto removed = closeRemoteInspection(true);
   EXPECT_STREQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), "127.0.0.1:9222");
   EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);

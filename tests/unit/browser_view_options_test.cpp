@@ -68,7 +68,9 @@ TEST(BrowserViewOptions, WindowSettingsReachTheView) {
   window.dragDropEnabled = false;
   window.zoomHotkeysEnabled = true;
   window.backgroundColor = Color{1, 2, 3, 4};
-  window.dataDirectory = "/var/tmp/tools-profile";
+  // Absolute in the platform's own form: "/var/tmp/…" has no drive on Windows.
+  const auto toolsProfile = std::filesystem::temp_directory_path() / "tools-profile";
+  window.dataDirectory = toolsProfile;
   window.proxyUrl = url("socks5://127.0.0.1:9050");
   auto options = resolveBrowserViewOptions(window, settings, UserEnvironment{});
   ASSERT_TRUE(options.ok()) << options.error().message;
@@ -83,7 +85,7 @@ TEST(BrowserViewOptions, WindowSettingsReachTheView) {
   EXPECT_FALSE(options->shellFileDropHandling);
   EXPECT_TRUE(options->zoomHotkeysEnabled);
   EXPECT_EQ(options->backgroundColor, (Color{1, 2, 3, 4}));
-  EXPECT_EQ(options->profileFolder, std::filesystem::path("/var/tmp/tools-profile"));
+  EXPECT_EQ(options->profileFolder, toolsProfile);
   ASSERT_TRUE(options->proxy);
   EXPECT_EQ(options->proxy->address(), "socks5://127.0.0.1:9050");
 }
@@ -241,6 +243,7 @@ TEST(BrowserViewOptions, ProfileFolder) {
     bool fails;
   };
   const Path data = "/home/broker/.local/share";
+  const Path absolute = std::filesystem::temp_directory_path() / "profile";
   const Case cases[] = {
       {"named after the application",
        {},
@@ -254,8 +257,8 @@ TEST(BrowserViewOptions, ProfileFolder) {
        {},
        {},
        false},
-      {"an absolute data directory stands", Path("/srv/profile"), "com.marovelpelto.desktop", data,
-       Path("/srv/profile"), false},
+      {"an absolute data directory stands", absolute, "com.marovelpelto.desktop", data, absolute,
+       false},
       {"a relative data directory sits in the user data folder", Path("deals/profile"),
        "com.marovelpelto.desktop", data, data / "deals/profile", false},
       {"a relative data directory needs the user data folder",

@@ -10,6 +10,8 @@
 
 #include "app/application.h"
 #include "app/fatal_stop.h"
+#include "app/process_end.h"
+#include "app/process_environment.h"
 #include "app/startup.h"
 #include "hooks/bench_bytes_command.h"
 #include "hooks/test_grant_table.h"
@@ -24,7 +26,7 @@ constexpr BuildVariant kVariant{"https://desk.example.com/login", "/nonexistent"
 TEST(CopyHooks, OnlyAStartWithTheTestHooksLoadsTheNamedGrantFile) {
   const auto file = std::filesystem::temp_directory_path() / "marovel-unit-grants.json";
   std::ofstream(file) << R"({"allow": {"plugin:event|listen": [{"windows": ["main"]}]}})";
-  ::setenv(std::string(kTestGrantTableVariable).c_str(), file.c_str(), 1);
+  setEnvironmentVariable(std::string(kTestGrantTableVariable), file.string());
   const StartHooks shipped;  // what the shipped program hands its start
 
   auto shippedData = permissionDataFor(shipped);
@@ -40,7 +42,7 @@ TEST(CopyHooks, OnlyAStartWithTheTestHooksLoadsTheNamedGrantFile) {
   auto broken = permissionDataFor(testCopyHooks());
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error().message, "the grant table " + file.string() + " is not JSON");
-  ::unsetenv(std::string(kTestGrantTableVariable).c_str());
+  removeEnvironmentVariable(std::string(kTestGrantTableVariable));
   std::filesystem::remove(file);
   EXPECT_TRUE((*permissionDataFor(testCopyHooks()))->grants.allow.empty());
 }
@@ -50,23 +52,23 @@ TEST(CopyHooks, OnlyAStartWithTheTestHooksLoadsTheNamedGrantFile) {
 TEST(CopyHooks, AnUnreadableGrantFileIsAFatalStopOnTheSettingsThread) {
   const auto file = std::filesystem::temp_directory_path() / "marovel-unit-broken-grants.json";
   std::ofstream(file) << "not json";
-  ::setenv(std::string(kTestGrantTableVariable).c_str(), file.c_str(), 1);
+  setEnvironmentVariable(std::string(kTestGrantTableVariable), file.string());
   testing::RecordingDesktop desktop;
   EXPECT_EXIT(startApplication(kVariant, {}, desktop, testCopyHooks()),
-              ::testing::ExitedWithCode(kFatalStopStatus),
+              ::testing::ExitedWithCode(exitCodeAfterEndingAtOnce(kFatalStopStatus)),
               "^settings-ctx: the grant table .*marovel-unit-broken-grants.json is not JSON\n$");
-  ::unsetenv(std::string(kTestGrantTableVariable).c_str());
+  removeEnvironmentVariable(std::string(kTestGrantTableVariable));
   std::filesystem::remove(file);
 }
 
 TEST(CopyHooks, OnlyTheTestCopyLooksForTheEngineWhereTheEnvironmentSays) {
   const std::string variable(kTestWebkitHelperFolderVariable);
-  ::unsetenv(variable.c_str());
+  removeEnvironmentVariable(variable);
   EXPECT_FALSE(testCopyHooks().webkitHelperFolder.has_value());
-  ::setenv(variable.c_str(), "/tmp/no-engine-here", 1);
+  setEnvironmentVariable(variable, "/tmp/no-engine-here");
   EXPECT_EQ(testCopyHooks().webkitHelperFolder, "/tmp/no-engine-here");
   EXPECT_EQ(benchCopyHooks().webkitHelperFolder, "/tmp/no-engine-here");
-  ::unsetenv(variable.c_str());
+  removeEnvironmentVariable(variable);
 }
 
 TEST(CopyHooks, OnlyTheBenchCopyAddsItsModuleAfterTheShellsOwn) {

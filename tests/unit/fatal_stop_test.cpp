@@ -1,4 +1,5 @@
 #include "app/fatal_stop.h"
+#include "app/process_end.h"
 #include "app/settings_thread.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST(FatalStop, StopsTheProcessWithTheFatalStatusAndNoExitHandlers) {
         std::atexit([] { std::fputs("exit handler ran\n", stderr); });
         fatalStop(std::string(kSetupFailedText) + "window creation failed");
       },
-      testing::ExitedWithCode(kFatalStopStatus),
+      testing::ExitedWithCode(exitCodeAfterEndingAtOnce(kFatalStopStatus)),
       "^main: Failed to setup app: window creation failed\n$");
 }
 

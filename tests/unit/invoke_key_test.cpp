@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <set>
 
 namespace marovel {
 namespace {
@@ -27,16 +27,23 @@ TEST(InvokeKey, Z85RefusesLengthsThatAreNotWholeGroups) {
   EXPECT_FALSE(encodeZ85(bytes).ok());
 }
 
-TEST(InvokeKey, KeysAreTwentyZ85CharactersAndDifferEachTime) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 200; ++i) {
-    auto key = makeInvokeKey();
-    ASSERT_TRUE(key.ok()) << key.error().message;
-    ASSERT_EQ(key->size(), 20u);
-    for (char c : key.value()) EXPECT_NE(kZ85Alphabet.find(c), std::string_view::npos) << c;
-    seen.insert(key.value());
-  }
-  EXPECT_EQ(seen.size(), 200u);
+TEST(InvokeKey, IsTheZ85TextOfSixteenBytesFromTheSystemSource) {
+  std::size_t asked = 0;
+  auto key = makeInvokeKey([&asked](std::span<std::uint8_t> bytes) -> Result<void> {
+    asked = bytes.size();
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0xFF});
+    return success();
+  });
+  ASSERT_TRUE(key.ok()) << key.error().message;
+  EXPECT_EQ(asked, 16u);
+  EXPECT_EQ(key.value(), "%nSc0%nSc0%nSc0%nSc0");
+}
+
+TEST(InvokeKey, FailsWithTheReasonTheSourceGives) {
+  auto key = makeInvokeKey(
+      [](std::span<std::uint8_t>) -> Result<void> { return Error{"no random source"}; });
+  ASSERT_FALSE(key.ok());
+  EXPECT_EQ(key.error().message, "no random source");
 }
 
 }  // namespace

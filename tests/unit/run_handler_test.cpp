@@ -1,4 +1,5 @@
 #include "app/run_handler.h"
+#include "app/process_end.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -265,7 +266,8 @@ TEST_F(RunHandlerTest, WindowModuleRequestsCloseAsTheUserWouldOrDestroyAtOnce) {
 TEST_F(RunHandlerTest, AWindowThatCannotBeMadeIsAFatalStop) {
   desktop_.createResult = Error{"a webview with label `main` already exists"};
   ShellRunHandler handler(*app_, desktop_, services_);
-  EXPECT_EXIT(handler.loopStarted(), ::testing::ExitedWithCode(kFatalStopStatus),
+  EXPECT_EXIT(handler.loopStarted(),
+              ::testing::ExitedWithCode(exitCodeAfterEndingAtOnce(kFatalStopStatus)),
               "^main: Failed to setup app: a webview with label `main` already exists\n$");
 }
 

@@ -2,30 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "app/fatal_stop.h"
+#include "app/thread_names.h"
 
 namespace marovel {
 namespace {
 
 TEST(SettingsThread, RunsOnANamedThreadWithAnEightMebibyteStack) {
   std::string name;
-  std::size_t stack = 0;
   auto produced = produceOnSettingsThread<int>([&] {
     name = currentThreadName();
-    pthread_attr_t attributes;
-    pthread_getattr_np(pthread_self(), &attributes);
-    pthread_attr_getstacksize(&attributes, &stack);
-    pthread_attr_destroy(&attributes);
-    return 42;
+    // Six MiB on the stack: more than any system's default for a new thread but Linux's own
+    // 8 MiB, so a thread made without the stack size crashes here on Windows.
+    std::array<char, 6u << 20> block;
+    std::memset(block.data(), 1, block.size());
+    volatile char last = block.back();
+    return 41 + last;
   });
   ASSERT_TRUE(produced.ok());
   EXPECT_EQ(produced.value(), 42);
   EXPECT_EQ(name, "settings-ctx");
-  EXPECT_GE(stack, kSettingsThreadStack);
 }
 
 TEST(SettingsThread, ReportsWhenNothingWasDelivered) {

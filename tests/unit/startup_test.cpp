@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/process_end.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/fatal_stop.h"
+#include "app/process_environment.h"
 #include "tests/support/recording_desktop.h"
 #include "tests/support/result_assertions.h"
 #include "window/browser_view_options.h"
@@ -22,7 +24,8 @@ TEST(StartUp, RegistersTheNineModulesInOrderAfterTheEventLoop) {
   auto started = startApplication(kVariant, {"marovel-pelto", "--ignored"}, desktop);
   auto& app = started.app;
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(desktop.calls, std::vector<std::string>{"createEventLoop"});
+  // The invoke key comes first, from the system's random source.
+  EXPECT_EQ(desktop.calls, (std::vector<std::string>{"fillWithSystemRandom", "createEventLoop"}));
   EXPECT_EQ(app->modules().names(),
             (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources",
                                       "image", "menu", "__SHELL_CHANNEL__"}));
@@ -35,10 +38,10 @@ TEST(StartUp, RegistersTheNineModulesInOrderAfterTheEventLoop) {
 }
 
 TEST(StartUp, NothingInTheEnvironmentOpensRemoteInspection) {
-  setenv("WEBKIT_INSPECTOR_SERVER", "0.0.0.0:9222", 1);
-  setenv("WEBKIT_INSPECTOR_HTTP_SERVER", "0.0.0.0:9223", 1);
-  setenv("WEBKIT_INSPECTOR_FUTURE_KNOB", "1", 1);
-  setenv("WEBKIT_DEBUG", "Network", 1);
+  setEnvironmentVariable("WEBKIT_INSPECTOR_SERVER", "0.0.0.0:9222");
+  setEnvironmentVariable("WEBKIT_INSPECTOR_HTTP_SERVER", "0.0.0.0:9223");
+  setEnvironmentVariable("WEBKIT_INSPECTOR_FUTURE_KNOB", "1");
+  setEnvironmentVariable("WEBKIT_DEBUG", "Network");
   testing::RecordingDesktop desktop;
   auto app = startApplication(kVariant, {}, desktop);
   EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), nullptr);
@@ -46,12 +49,12 @@ TEST(StartUp, NothingInTheEnvironmentOpensRemoteInspection) {
   EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_FUTURE_KNOB"), nullptr);
   // Only remote inspection goes; the engine's other variables are the user's business.
   EXPECT_STREQ(std::getenv("WEBKIT_DEBUG"), "Network");
-  unsetenv("WEBKIT_DEBUG");
+  removeEnvironmentVariable("WEBKIT_DEBUG");
 }
 
 TEST(StartUp, ADrivenStartKeepsTheServerAddressAndHandsTheClientItsView) {
   constexpr BuildVariant kAutomationBuild{"https://desk.example.com/login", "/nonexistent", true};
-  setenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", 1);
+  setEnvironmentVariable("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222");
   testing::RecordingDesktop desktop;
   auto app = startApplication(kAutomationBuild, {"marovel-pelto", "--automation"}, desktop).app;
   EXPECT_STREQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), "127.0.0.1:9222");
@@ -74,7 +77,8 @@ TEST(StartUp, ADrivenStartKeepsTheServerAddressAndHandsTheClientItsView) {
 TEST(StartUp, NoEventLoopIsAFatalStopWithTheReason) {
   testing::RecordingDesktop desktop;
   desktop.loopResult = Error{"cannot open a display"};
-  EXPECT_EXIT(startApplication(kVariant, {}, desktop), ::testing::ExitedWithCode(kFatalStopStatus),
+  EXPECT_EXIT(startApplication(kVariant, {}, desktop),
+              ::testing::ExitedWithCode(exitCodeAfterEndingAtOnce(kFatalStopStatus)),
               "^main: Marovel Pelto failed to start: cannot open a display\n$");
 }
 
