@@ -1,0 +1,71 @@
+#include "win/ui_thread_tasks.h"
+
+#include <utility>
+
+#include "win/system_error.h"
+
+namespace marovel {
+namespace {
+
+constexpr const wchar_t* kClassName = L"Marovel Pelto Tasks";
+constexpr UINT kRunTasks = WM_APP + 1;
+
+}  // namespace
+
+Result<std::unique_ptr<UiThreadTasks>> UiThreadTasks::create() {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = windowProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return Error{"cannot register the task window's class: " + lastSystemErrorText()};
+  }
+  auto tasks = std::make_unique<UiThreadTasks>(Made{});
+  tasks->window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   windowClass.hInstance, nullptr);
+  if (tasks->window_ == nullptr) {
+    return Error{"cannot create the task window: " + lastSystemErrorText()};
+  }
+  SetWindowLongPtrW(tasks->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tasks.get()));
+  return tasks;
+}
+
+UiThreadTasks::~UiThreadTasks() {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+  }
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+void UiThreadTasks::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(task));
+  if (wakePosted_) return;
+  wakePosted_ = PostMessageW(window_, kRunTasks, 0, 0) != FALSE;
+}
+
+void UiThreadTasks::runQueued() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+    wakePosted_ = false;
+  }
+  // Tasks posted while these run wait for the next message, so a task that posts again does not
+  // hold the loop.
+  for (auto& task : batch) task();
+}
+
+LRESULT CALLBACK UiThreadTasks::windowProc(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+  if (message == kRunTasks) {
+    auto* tasks = reinterpret_cast<UiThreadTasks*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (tasks != nullptr) tasks->runQueued();
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace marovel

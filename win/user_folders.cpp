@@ -1,0 +1,31 @@
+#include "win/user_folders.h"
+
+#include "win/windows_api.h"
+
+// These assume windows.h before them.
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <memory>
+
+#include "win/wide_text.h"
+
+namespace marovel {
+
+std::optional<std::filesystem::path> localAppDataFolder() {
+  wchar_t* folder = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
+  std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(folder, CoTaskMemFree);
+  if (FAILED(result) || folder == nullptr || *folder == L'\0') return std::nullopt;
+  return std::filesystem::path(folder);
+}
+
+std::vector<std::string> userInterfaceLanguages() {
+  // Room for any locale name, as LOCALE_NAME_MAX_LENGTH allows.
+  wchar_t name[32] = {};
+  const LCID locale = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+  if (LCIDToLocaleName(locale, name, 32, LOCALE_ALLOW_NEUTRAL_NAMES) == 0) return {};
+  return {utf8FromWide(name)};
+}
+
+}  // namespace marovel
