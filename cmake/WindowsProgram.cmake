@@ -1,5 +1,6 @@
 # The Windows program and its tests, cross-built with mingw-w64 and run under Wine.
 
+enable_testing()
 include(WindowsTools)
 include(WebView2Sdk)
 
@@ -17,6 +18,7 @@ add_subdirectory(win)
 function(marovel_add_windows_program name)
   cmake_parse_arguments(ARG "TEST_HOOKS" "SERVICE_URL" "" ${ARGN})
   add_executable(${name} WIN32 "${PROJECT_SOURCE_DIR}/main.cpp")
+  marovel_add_windows_resources(${name})
   target_compile_definitions(${name} PRIVATE
     "MAROVEL_SERVICE_URL=\"${ARG_SERVICE_URL}\""
     "MAROVEL_WEBKIT_HELPER_DIR=\"\""
@@ -40,10 +42,12 @@ marovel_add_windows_program(marovel-pelto SERVICE_URL "${MAROVEL_SERVICE_URL}")
 marovel_add_windows_program(marovel-pelto-shipped-copy
   SERVICE_URL "http://127.0.0.1:${MAROVEL_TEST_SERVICE_PORT}/login")
 
+marovel_add_executable_resources_test(marovel-pelto)
+marovel_add_executable_resources_test(marovel-pelto-shipped-copy)
+
 # Linked statically: the test binaries then run under Wine with no DLL beside them.
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
-enable_testing()
 include(tests/unit/UnitTestSources.cmake)
 marovel_add_test_binary(unit_tests
   LABEL unit
