@@ -78,8 +78,8 @@ StartedApplication startApplication(const BuildVariant& variant, std::vector<std
   auto invokeKey = makeInvokeKey(
       [&desktop](std::span<std::uint8_t> bytes) { return desktop.fillWithSystemRandom(bytes); });
   if (!invokeKey) startFailed(invokeKey.error());
-  std::string invokeScript =
-      renderInvokeScript(invokeKey.value(), kPageScriptOsName, kChannelFetchCommand);
+  std::string invokeScript = renderInvokeScript(
+      invokeKey.value(), desktop.platform().pageScriptOsName(), kChannelFetchCommand);
 
   ApplicationSettings settings = assembleSettings(variant, hooks);
   settings.drivenByAutomation = automation.enabled;

@@ -42,7 +42,7 @@ Result<WindowPlan> WindowPlanner::plan(const WindowSettings& window,
   WindowPlan plan;
   plan.window = window;
   plan.defaultIcon = settings.defaultWindowIcon;
-  plan.ipcDefinitionScript = windowIpcScript();
+  plan.ipcDefinitionScript = windowIpcScript(parts_.platform.pageScriptOsName());
   plan.scripts = assembleViewScripts(parts_.app.invokeScript(), scriptOptions(*options));
   plan.schemes.emplace(kLocalOriginScheme, localOriginHandler(options->pageOrigin));
   BridgeReceiver& receiver = bridge();
@@ -113,6 +113,7 @@ ViewScriptOptions WindowPlanner::scriptOptions(const BrowserViewOptions& options
   scripts.viewLabel = options.label;
   scripts.freezePrototype = parts_.app.settings().security.freezeObjectPrototype;
   scripts.useHttpsScheme = options.useHttpsScheme;
+  scripts.osName = std::string(parts_.platform.pageScriptOsName());
   for (const auto& module : parts_.app.modules().modules()) {
     if (module.pageScript) scripts.moduleScripts.push_back(*module.pageScript);
   }

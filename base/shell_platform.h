@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace marovel {
 
@@ -18,6 +19,10 @@ class ShellPlatform {
   // Any thread. Evaluates `script` in the page that the view `viewLabel` shows, on the UI
   // thread. A view that no longer exists drops the script.
   virtual void evaluateScript(const std::string& viewLabel, std::string script) = 0;
+
+  // Any thread. The operating-system name the page scripts are rendered for ("linux",
+  // "windows"), which picks how they reach the shell's schemes and message channel.
+  virtual std::string_view pageScriptOsName() const = 0;
 
   // UI thread. Whether the view `viewLabel` exists and still shows pages; a view its page
   // closed does not.

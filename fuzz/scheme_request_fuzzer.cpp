@@ -3,6 +3,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "bridge/bridge_receiver.h"
+#include "bridge/page_scripts/script_assembly.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace marovel;
@@ -19,6 +20,7 @@ class SilentPlatform : public ShellPlatform {
  public:
   void postToUiThread(std::function<void()> task) override { task(); }
   void evaluateScript(const std::string&, std::string) override {}
+  std::string_view pageScriptOsName() const override { return kPageScriptOsName; }
   bool hasView(const std::string&) const override { return true; }
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/desktop_backend.h"
 #include "base/shell_platform.h"
+#include "bridge/page_scripts/script_assembly.h"
 #include "gtk/instance_claim.h"
 #include "gtk/instance_server.h"
 #include "gtk/theme_monitor.h"
@@ -36,6 +37,7 @@ class GtkDesktop final : public DesktopBackend, public ShellPlatform {
 
   void postToUiThread(std::function<void()> task) override;
   void evaluateScript(const std::string& viewLabel, std::string script) override;
+  std::string_view pageScriptOsName() const override { return kPageScriptOsName; }
   bool hasView(const std::string& viewLabel) const override;
 
  private:

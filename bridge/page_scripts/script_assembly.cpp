@@ -141,7 +141,10 @@ TemplateValues relayEvents() {
 
 }  // namespace
 
-std::string windowIpcScript() { return renderScriptTemplate(scripts::kWindowIpcJs, relayEvents()); }
+std::string windowIpcScript(std::string_view osName) {
+  if (osName == "windows") return std::string(scripts::kWindowIpcWebview2Js);
+  return renderScriptTemplate(scripts::kWindowIpcJs, relayEvents());
+}
 
 std::string ipcRelayScript() {
   TemplateValues values = relayEvents();

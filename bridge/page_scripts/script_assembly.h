@@ -55,8 +55,9 @@ std::vector<InitScript> assembleViewScripts(std::string_view invokeScript,
                                             const ViewScriptOptions& options);
 
 // Defines `window.ipc`, the page's only route to the host's "ipc" message handler. Installed
-// before every other script, in every frame; it posts only from the top-level document.
-std::string windowIpcScript();
+// before every other script, in every frame; it posts only from the top-level document. On
+// "windows" it posts through WebView2's own channel, elsewhere to the relay below.
+std::string windowIpcScript(std::string_view osName = kPageScriptOsName);
 
 // Runs in the bridge's own script world, where alone the message handler exists, in the
 // top-level document only: forwards what `window.ipc` posts.

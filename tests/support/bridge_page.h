@@ -20,6 +20,7 @@
 #include "base/shell_platform.h"
 #include "bridge/gate/grant_table.h"
 #include "bridge/modules/module_registry.h"
+#include "bridge/page_scripts/script_assembly.h"
 #include "gtk/browser_view.h"
 #include "gtk/main_window.h"
 #include "gtk/system_random.h"
@@ -94,6 +95,7 @@ class BridgePage : public ShellPlatform, public DesktopBackend {
   // ShellPlatform
   void postToUiThread(std::function<void()> task) override;
   void evaluateScript(const std::string& viewLabel, std::string script) override;
+  std::string_view pageScriptOsName() const override { return kPageScriptOsName; }
   bool hasView(const std::string& viewLabel) const override;
 
   // DesktopBackend: windows come and go through the run handler.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/shell_platform.h"
+#include "bridge/page_scripts/script_assembly.h"
 
 namespace marovel::testing {
 
@@ -30,7 +31,10 @@ class RecordingShellPlatform : public ShellPlatform {
     std::lock_guard lock(mutex_);
     evaluations.push_back({viewLabel, std::move(script)});
   }
+  std::string_view pageScriptOsName() const override { return osName; }
   bool hasView(const std::string& viewLabel) const override { return views.count(viewLabel) != 0; }
+
+  std::string osName{kPageScriptOsName};
 
   // Runs the posted tasks in order, those they post included; returns how many ran.
   std::size_t drain() {

@@ -71,6 +71,23 @@ TEST_F(WindowPlannerTest, PlansTheViewFromTheWindowAndApplicationSettings) {
   EXPECT_EQ(eventLabels_, std::vector<std::string>{"main"});
 }
 
+// The page scripts follow the platform: on Windows they reach the schemes as
+// http://S.localhost and post through WebView2's channel instead of the relay.
+TEST_F(WindowPlannerTest, ScriptsAreRenderedForThePlatformsSystem) {
+  for (const char* system : {"linux", "windows"}) {
+    SCOPED_TRACE(system);
+    platform_.osName = system;
+    const WindowPlan plan = planMain();
+    const bool windows = std::string(system) == "windows";
+    EXPECT_EQ(plan.ipcDefinitionScript.find("chrome.webview") != std::string::npos, windows);
+    EXPECT_NE(plan.ipcDefinitionScript.find("defineProperty(window, 'ipc'"), std::string::npos);
+    std::string all;
+    for (const auto& script : plan.scripts) all += script.source;
+    EXPECT_NE(all.find(std::string("\"") + system + "\""), std::string::npos);
+    EXPECT_EQ(all.find(windows ? "\"linux\"" : "\"windows\""), std::string::npos);
+  }
+}
+
 TEST_F(WindowPlannerTest, EachViewGetsItsOwnRecoveryAndScreenWithoutTheBridge) {
   const WindowPlan plan = planMain();
   const WindowPlan second = planMain();
