@@ -32,8 +32,12 @@ set(MAROVEL_UNIT_TEST_SOURCES
   unit/fatal_stop_test.cpp
   unit/find_progress_test.cpp
   unit/grant_table_json_test.cpp
+  unit/header_field_text_test.cpp
   unit/icon_files_test.cpp
   unit/instance_protocol_test.cpp
+  unit/intercepted_reply_test.cpp
+  unit/intercepted_request_test.cpp
+  unit/intercepted_schemes_test.cpp
   unit/invoke_key_test.cpp
   unit/json_text_test.cpp
   unit/load_recovery_test.cpp
