@@ -1,9 +1,6 @@
 #include "win/runtime_probe.h"
 
-#include "win/windows_api.h"
-
-// These assume windows.h before them.
-#include <WebView2.h>
+#include "win/webview2_api.h"
 
 #include <memory>
 
