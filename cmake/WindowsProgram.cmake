@@ -55,6 +55,9 @@ marovel_add_test_binary(unit_tests
   SOURCES ${MAROVEL_UNIT_TEST_SOURCES}
   LIBRARIES marovel::core marovel::test_hooks ZLIB::ZLIB GTest::gtest_main)
 
+include(tests/windows/fakes/WebView2Fakes.cmake)
+include(tests/windows/WebResourceConversionTests.cmake)
+
 # The window in the test's own process, built by the program's own planner; needs a display.
 marovel_add_test_binary(window_tests
   LABEL windows
@@ -63,6 +66,14 @@ marovel_add_test_binary(window_tests
   SOURCES tests/windows/window_test.cpp tests/windows/window_placement_test.cpp
           tests/windows/file_drop_test.cpp
   LIBRARIES marovel::desktop GTest::gtest_main)
+
+# The WebView2 view as the program makes it, against a runtime of fakes of the SDK's interfaces.
+marovel_add_test_binary(browser_view_tests
+  LABEL windows
+  TIMEOUT 60
+  SERIAL
+  SOURCES tests/windows/browser_view_test.cpp tests/windows/fake_runtime.cpp
+  LIBRARIES marovel::desktop marovel_webview2_fakes GTest::gtest_main)
 
 # Checks that drive the built programs from a second process under Wine.
 add_subdirectory(tests/windows)

@@ -12,13 +12,23 @@
 
 namespace marovel {
 
-std::optional<std::filesystem::path> localAppDataFolder() {
+namespace {
+
+std::optional<std::filesystem::path> knownFolder(REFKNOWNFOLDERID id) {
   wchar_t* folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
+  const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &folder);
   std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(folder, CoTaskMemFree);
   if (FAILED(result) || folder == nullptr || *folder == L'\0') return std::nullopt;
   return std::filesystem::path(folder);
 }
+
+}  // namespace
+
+std::optional<std::filesystem::path> localAppDataFolder() {
+  return knownFolder(FOLDERID_LocalAppData);
+}
+
+std::optional<std::filesystem::path> downloadsFolder() { return knownFolder(FOLDERID_Downloads); }
 
 std::vector<std::string> userInterfaceLanguages() {
   // Room for any locale name, as LOCALE_NAME_MAX_LENGTH allows.

@@ -8,6 +8,7 @@
 #include "win/runtime_probe.h"
 #include "win/system_random.h"
 #include "win/user_folders.h"
+#include "win/wide_text.h"
 
 namespace marovel {
 namespace {
@@ -23,7 +24,9 @@ Result<void> createProfileFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-WinDesktop::WinDesktop(ViewlessWindows viewless) : viewless_(viewless) {}
+WinDesktop::WinDesktop() = default;
+
+WinDesktop::WinDesktop(TestingOptions testing) : testing_(std::move(testing)) {}
 
 WinDesktop::~WinDesktop() = default;
 
@@ -40,7 +43,7 @@ Result<void> WinDesktop::createEventLoop() {
   auto tasks = UiThreadTasks::create();
   if (!tasks) return tasks.error();
   tasks_ = std::move(tasks).value();
-  runtimeAvailable_ = webView2RuntimeAvailable();
+  runtimeAvailable_ = testing_.runtime.has_value() || webView2RuntimeAvailable();
   return success();
 }
 
@@ -85,15 +88,55 @@ Result<void> WinDesktop::createWindow(WindowPlan plan) {
       MainWindow::create(plan.window, plan.defaultIcon, darkMode_,
                          [this, label](const WindowEvent& event) { report(label, event); });
   if (!window) return window.error();
-  if (viewless_ == ViewlessWindows::KeptForTesting) {
-    windows_[label] = Entry{std::move(window).value(), plan.events};
+  if (testing_.viewless == ViewlessWindows::KeptForTesting) {
+    windows_[label] = Entry{std::move(window).value(), nullptr, plan.events};
     return success();
   }
-  // The window is shown before the runtime is asked for, as on every start; it goes again
-  // without a word to the shell, which is told of the failure instead.
-  if (!runtimeAvailable_) showMissingRuntimeDialog();
-  (*window)->destroy();
-  return Error{runtimeAvailable_ ? kViewNotBuiltError : kMissingRuntimeError};
+  // The window is shown before the runtime is asked for, as on every start. On a failure it
+  // goes again without a word to the shell, which is told of the failure instead.
+  if (!runtimeAvailable_) {
+    showMissingRuntimeDialog();
+    (*window)->destroy();
+    return Error{kMissingRuntimeError};
+  }
+  WindowEventSink events = plan.events;
+  auto view = makeView(std::move(plan), **window);
+  if (!view) {
+    (*window)->destroy();
+    return view.error();
+  }
+  windows_[label] = Entry{std::move(window).value(), std::move(view).value(), std::move(events)};
+  return success();
+}
+
+Result<std::unique_ptr<BrowserView>> WinDesktop::makeView(WindowPlan plan,
+                                                          const MainWindow& window) {
+  BrowserViewParts parts;
+  parts.parent = window.handle();
+  parts.theme = window.theme();
+  parts.makeEnvironment = testing_.runtime ? *testing_.runtime : webView2Loader();
+  parts.postToUiThread = [this](std::function<void()> task) { postToUiThread(std::move(task)); };
+  const auto languages = userInterfaceLanguages();
+  if (!languages.empty()) parts.language = wideFromUtf8(languages.front());
+  parts.downloadFolder = downloadsFolder().value_or(std::filesystem::path());
+  return BrowserView::create(std::move(plan), std::move(parts));
+}
+
+BrowserView* WinDesktop::view(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it != windows_.end() ? it->second.view.get() : nullptr;
+}
+
+void WinDesktop::followWindow(BrowserView& view, const WindowEvent& event) {
+  if (const auto* resized = std::get_if<window_events::Resized>(&event)) {
+    if (resized->size.width != 0 || resized->size.height != 0) view.fitToParent();
+  } else if (std::holds_alternative<window_events::Moved>(event)) {
+    view.parentMoved();
+  } else if (const auto* focused = std::get_if<window_events::Focused>(&event)) {
+    if (focused->focused) view.takeFocus();
+  } else if (const auto* theme = std::get_if<window_events::ThemeChanged>(&event)) {
+    view.setColorScheme(theme->theme);
+  }
 }
 
 void WinDesktop::report(const std::string& label, const WindowEvent& event) {
@@ -102,25 +145,29 @@ void WinDesktop::report(const std::string& label, const WindowEvent& event) {
   WindowEventSink events = it->second.events;
   if (std::holds_alternative<window_events::Destroyed>(event)) {
     // The window is still inside its own WM_DESTROY: free it once that returns.
-    releaseLater(std::move(it->second.window));
+    releaseLater(std::move(it->second));
     windows_.erase(it);
+  } else if (it->second.view) {
+    followWindow(*it->second.view, event);
   }
   if (events) events(label, event);
 }
 
-void WinDesktop::releaseLater(std::unique_ptr<MainWindow> window) {
-  released_.push_back(std::move(window));
+void WinDesktop::releaseLater(Entry entry) {
+  released_.push_back(std::move(entry));
   postToUiThread([this] { released_.clear(); });
 }
 
 void WinDesktop::destroyWindow(const std::string& label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
+  it->second.view.reset();
   it->second.window->destroy();
 }
 
 void WinDesktop::closeWindow(const std::string& label) {
-  // With no view there is no page to ask before leaving.
+  // WebView2 gives the page no leave check the shell could wait for: a close that went ahead
+  // ends the window at once, as the window module's destroy does.
   destroyWindow(label);
 }
 
@@ -128,7 +175,9 @@ Result<void> WinDesktop::replaceView(WindowPlan plan) {
   if (!windows_.contains(plan.window.label)) {
     return Error{"no window is labelled `" + plan.window.label + "`"};
   }
-  return Error{kViewNotBuiltError};
+  // The screen a closed page leaves behind is served on the shell's own page scheme, which this
+  // view does not intercept yet: the window stays empty, as a page that closed itself leaves it.
+  return Error{"the Windows view has no page-closed screen yet"};
 }
 
 void WinDesktop::hideAllWindows() {
@@ -139,11 +188,17 @@ void WinDesktop::postToUiThread(std::function<void()> task) {
   if (tasks_) tasks_->post(std::move(task));
 }
 
-void WinDesktop::evaluateScript(const std::string&, std::string) {
-  // No view holds a page yet, so no script has anywhere to run.
+void WinDesktop::evaluateScript(const std::string& viewLabel, std::string script) {
+  // Callers may be on any thread; the view is the UI thread's.
+  postToUiThread([this, viewLabel, script = std::move(script)] {
+    if (BrowserView* target = view(viewLabel)) target->evaluateScript(script);
+  });
 }
 
-bool WinDesktop::hasView(const std::string&) const { return false; }
+bool WinDesktop::hasView(const std::string& viewLabel) const {
+  const BrowserView* found = view(viewLabel);
+  return found != nullptr && found->showsPages();
+}
 
 HWND WinDesktop::windowHandleForTesting(const std::string& label) const {
   auto it = windows_.find(label);

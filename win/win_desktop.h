@@ -2,26 +2,33 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/desktop_backend.h"
 #include "base/shell_platform.h"
+#include "win/browser_view.h"
 #include "win/main_window.h"
 #include "win/process_preparation.h"
 #include "win/ui_thread_tasks.h"
 
 namespace marovel {
 
-// The Windows event loop and its windows, each built from the shell's plan. The browser view
-// inside them is not built yet: a start on a machine that has the WebView2 runtime stops with
-// a line saying so, where one without it shows the missing-runtime dialog first.
+// The Windows event loop, its windows and their WebView2 views, each built from the shell's
+// plan. Where the loader finds no runtime, a window's view is not made: the missing-runtime
+// dialog says so and the window goes again.
 class WinDesktop final : public DesktopBackend, public ShellPlatform {
  public:
-  // The tests keep a window that has no view, to drive it as the program's own; the program
-  // never does.
+  // What the tests change: windows kept without a view, to drive them as the program's own, or
+  // a runtime of fakes behind WebView2's loader call. The program changes neither.
   enum class ViewlessWindows { Refused, KeptForTesting };
-  explicit WinDesktop(ViewlessWindows viewless = ViewlessWindows::Refused);
+  struct TestingOptions {
+    ViewlessWindows viewless = ViewlessWindows::Refused;
+    std::optional<EnvironmentMaker> runtime;
+  };
+  WinDesktop();
+  explicit WinDesktop(TestingOptions testing);
   ~WinDesktop() override;
 
   Result<InstanceClaim> claimInstance() override;
@@ -40,6 +47,7 @@ class WinDesktop final : public DesktopBackend, public ShellPlatform {
 
   void postToUiThread(std::function<void()> task) override;
   void evaluateScript(const std::string& viewLabel, std::string script) override;
+  std::string_view pageScriptOsName() const override { return "windows"; }
   bool hasView(const std::string& viewLabel) const override;
 
   // The window `label` as the system knows it, or null; for the Windows tests.
@@ -48,12 +56,16 @@ class WinDesktop final : public DesktopBackend, public ShellPlatform {
  private:
   struct Entry {
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<BrowserView> view;
     WindowEventSink events;
   };
+  Result<std::unique_ptr<BrowserView>> makeView(WindowPlan plan, const MainWindow& window);
+  BrowserView* view(const std::string& label) const;
+  void followWindow(BrowserView& view, const WindowEvent& event);
   void report(const std::string& label, const WindowEvent& event);
-  void releaseLater(std::unique_ptr<MainWindow> window);
+  void releaseLater(Entry entry);
 
-  ViewlessWindows viewless_;
+  TestingOptions testing_;
   bool runtimeAvailable_ = false;
   DarkModeSupport darkMode_;
   std::unique_ptr<UiThreadTasks> tasks_;
@@ -61,10 +73,7 @@ class WinDesktop final : public DesktopBackend, public ShellPlatform {
   int exitStatus_ = 0;
   bool quitting_ = false;
   std::map<std::string, Entry, std::less<>> windows_;
-  std::vector<std::unique_ptr<MainWindow>> released_;
+  std::vector<Entry> released_;
 };
-
-inline constexpr const char* kViewNotBuiltError =
-    "the WebView2 browser view is not built into this Windows program yet";
 
 }  // namespace marovel

@@ -29,7 +29,7 @@ constexpr BuildVariant kVariant{"http://127.0.0.1:9/login", "", false};
 // program's own.
 class DesktopWithPages final : public DesktopBackend, public ShellPlatform {
  public:
-  WinDesktop desktop{WinDesktop::ViewlessWindows::KeptForTesting};
+  WinDesktop desktop{WinDesktop::TestingOptions{WinDesktop::ViewlessWindows::KeptForTesting, {}}};
   std::vector<std::string> scripts;
 
   Result<InstanceClaim> claimInstance() override { return desktop.claimInstance(); }
@@ -58,6 +58,7 @@ class DesktopWithPages final : public DesktopBackend, public ShellPlatform {
   void evaluateScript(const std::string&, std::string script) override {
     scripts.push_back(std::move(script));
   }
+  std::string_view pageScriptOsName() const override { return desktop.pageScriptOsName(); }
   bool hasView(const std::string&) const override { return true; }
 };
 

@@ -1,0 +1,500 @@
+#include "win/browser_view.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "win/com_callback.h"
+#include "win/environment_options.h"
+#include "win/system_error.h"
+#include "win/web_resource_conversion.h"
+#include "win/wide_text.h"
+#include "window/browser_view_options.h"
+#include "window/download_naming.h"
+
+namespace marovel {
+namespace {
+
+constexpr const wchar_t* kHostClassName = L"Marovel Pelto View Host";
+
+std::string webViewError(HRESULT result) {
+  return "WebView2 error: " + systemErrorText(static_cast<std::uint32_t>(result));
+}
+
+Error creationError(const std::string& step, HRESULT result) {
+  return Error{"failed to create webview: " + step + ": " + webViewError(result)};
+}
+
+// Dispatches the thread's messages until `done`, as the runtime answers through them. A quit
+// message ends the wait; it is posted again so that the loop outside sees it too.
+Result<void> waitFor(const bool& done) {
+  MSG message{};
+  while (!done) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == -1) return Error{"failed to create webview: the message loop failed"};
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return Error{"failed to create webview: the program was asked to quit"};
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return success();
+}
+
+LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The view's own windows take the keyboard, not the host around them.
+  if (message == WM_SETFOCUS) {
+    if (HWND child = GetWindow(window, GW_CHILD)) SetFocus(child);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+RECT clientArea(HWND window) {
+  RECT area{};
+  GetClientRect(window, &area);
+  return area;
+}
+
+// A completion the view waits for; shared with the runtime's handler, which may outlive a wait
+// that a quit message ended.
+template <typename Interface>
+struct Completion {
+  bool done = false;
+  HRESULT result = E_FAIL;
+  ComPtr<Interface> value;
+
+  HRESULT deliver(HRESULT outcome, Interface* delivered) {
+    result = outcome;
+    if (delivered != nullptr) {
+      delivered->AddRef();
+      value = ComPtr<Interface>::adopt(delivered);
+    }
+    done = true;
+    return S_OK;
+  }
+};
+
+std::wstring takeText(LPWSTR text) {
+  std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(text, CoTaskMemFree);
+  return text != nullptr ? std::wstring(text) : std::wstring();
+}
+
+// Scripts meant for the top-level document only: WebView2 runs document-start scripts in every
+// frame.
+std::wstring scriptText(const InitScript& script) {
+  if (script.frames == ScriptFrames::All) return wideFromUtf8(script.source);
+  return wideFromUtf8("if (window === window.top) {\n" + script.source + "\n}");
+}
+
+}  // namespace
+
+EnvironmentMaker webView2Loader() {
+  return [](const wchar_t* profileFolder, ICoreWebView2EnvironmentOptions* options,
+            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) {
+    return CreateCoreWebView2EnvironmentWithOptions(nullptr, profileFolder, options, completed);
+  };
+}
+
+BrowserView::BrowserView(Made, WindowPlan plan, BrowserViewParts parts)
+    : plan_(std::move(plan)),
+      parts_(std::move(parts)),
+      schemes_(plan_.schemes, plan_.view.useHttpsScheme) {}
+
+Result<std::unique_ptr<BrowserView>> BrowserView::create(WindowPlan plan, BrowserViewParts parts) {
+  auto view = std::make_unique<BrowserView>(Made{}, std::move(plan), std::move(parts));
+  for (auto step : {&BrowserView::createHost, &BrowserView::createEnvironment,
+                    &BrowserView::createController, &BrowserView::applySettings,
+                    &BrowserView::addHandlers, &BrowserView::addScripts, &BrowserView::navigate}) {
+    if (auto done = ((*view).*step)(); !done) return done.error();
+  }
+  view->showAndFocus();
+  return view;
+}
+
+BrowserView::~BrowserView() {
+  removeHandlers();
+  if (controller_) controller_->Close();
+  if (host_ != nullptr) DestroyWindow(host_);
+}
+
+Result<void> BrowserView::createHost() {
+  WNDCLASSEXW hostClass{};
+  hostClass.cbSize = sizeof hostClass;
+  hostClass.lpfnWndProc = hostProc;
+  hostClass.hInstance = GetModuleHandleW(nullptr);
+  hostClass.lpszClassName = kHostClassName;
+  if (RegisterClassExW(&hostClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return Error{"failed to create webview: cannot register the view's window class: " +
+                 lastSystemErrorText()};
+  }
+  const RECT area = clientArea(parts_.parent);
+  host_ = CreateWindowExW(0, kHostClassName, L"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                          area.right, area.bottom, parts_.parent, nullptr, hostClass.hInstance,
+                          nullptr);
+  if (host_ == nullptr) {
+    return Error{"failed to create webview: cannot create the view's window: " +
+                 lastSystemErrorText()};
+  }
+  SetWindowPos(host_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_ASYNCWINDOWPOS);
+  return success();
+}
+
+Result<void> BrowserView::createEnvironment() {
+  auto arguments =
+      browserArguments(plan_.window.additionalBrowserArgs, plan_.window.proxyUrl,
+                       plan_.view.autoplayWithoutUserGesture ? Autoplay::WithoutUserGesture
+                                                             : Autoplay::RequiresUserGesture);
+  if (!arguments) return Error{"failed to create webview: " + arguments.error().message};
+  EnvironmentSettings settings;
+  settings.browserArguments = wideFromUtf8(*arguments);
+  settings.language = parts_.language;
+  settings.browserExtensions = plan_.window.browserExtensionsEnabled;
+  auto options = EnvironmentOptions::create(settings);
+
+  auto outcome = std::make_shared<Completion<ICoreWebView2Environment>>();
+  auto completed = comCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [outcome](HRESULT result, ICoreWebView2Environment* environment) {
+        return outcome->deliver(result, environment);
+      });
+  const std::wstring folder =
+      plan_.view.profileFolder ? plan_.view.profileFolder->wstring() : std::wstring();
+  if (const HRESULT started =
+          parts_.makeEnvironment(folder.c_str(), options.get(), completed.get());
+      FAILED(started)) {
+    return creationError("the environment", started);
+  }
+  if (auto waited = waitFor(outcome->done); !waited) return waited;
+  if (FAILED(outcome->result) || !outcome->value) {
+    return creationError("the environment", outcome->result);
+  }
+  environment_ = outcome->value;
+  return success();
+}
+
+Result<void> BrowserView::createController() {
+  auto outcome = std::make_shared<Completion<ICoreWebView2Controller>>();
+  auto completed = comCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [outcome](HRESULT result, ICoreWebView2Controller* controller) {
+        return outcome->deliver(result, controller);
+      });
+  HRESULT started = E_FAIL;
+  if (auto withOptions = environment_.query<ICoreWebView2Environment10>()) {
+    ComPtr<ICoreWebView2ControllerOptions> options;
+    started = withOptions->CreateCoreWebView2ControllerOptions(options.put());
+    if (FAILED(started)) return creationError("the controller's options", started);
+    options->put_IsInPrivateModeEnabled(plan_.view.privateMode ? TRUE : FALSE);
+    started =
+        withOptions->CreateCoreWebView2ControllerWithOptions(host_, options.get(), completed.get());
+  } else {
+    started = environment_->CreateCoreWebView2Controller(host_, completed.get());
+  }
+  if (FAILED(started)) return creationError("the controller", started);
+  if (auto waited = waitFor(outcome->done); !waited) return waited;
+  if (FAILED(outcome->result) || !outcome->value) {
+    return creationError("the controller", outcome->result);
+  }
+  controller_ = outcome->value;
+  if (const HRESULT got = controller_->get_CoreWebView2(webView_.put()); FAILED(got)) {
+    return creationError("the core web view", got);
+  }
+  setColorScheme(parts_.theme);
+  return success();
+}
+
+Result<void> BrowserView::applySettings() {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (const HRESULT got = webView_->get_Settings(settings.put()); FAILED(got)) {
+    return creationError("the settings", got);
+  }
+  const BrowserViewOptions& view = plan_.view;
+  const auto flag = [](bool value) { return value ? TRUE : FALSE; };
+  settings->put_IsStatusBarEnabled(FALSE);
+  settings->put_AreDefaultContextMenusEnabled(flag(view.defaultContextMenu));
+  settings->put_IsZoomControlEnabled(flag(view.zoomHotkeysEnabled));
+  settings->put_AreDevToolsEnabled(flag(view.developerTools));
+  settings->put_IsScriptEnabled(flag(view.scriptingEnabled));
+  // A runtime without a later interface skips its settings without error.
+  if (view.userAgent) {
+    if (auto second = settings.query<ICoreWebView2Settings2>()) {
+      second->put_UserAgent(wideFromUtf8(*view.userAgent).c_str());
+    }
+  }
+  if (!view.browserAcceleratorKeys) {
+    if (auto third = settings.query<ICoreWebView2Settings3>()) {
+      third->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    }
+  }
+  if (auto fourth = settings.query<ICoreWebView2Settings4>()) {
+    fourth->put_IsGeneralAutofillEnabled(TRUE);
+  }
+  if (auto fifth = settings.query<ICoreWebView2Settings5>()) {
+    fifth->put_IsPinchZoomEnabled(flag(view.zoomHotkeysEnabled));
+  }
+  if (auto sixth = settings.query<ICoreWebView2Settings6>()) {
+    sixth->put_IsSwipeNavigationEnabled(flag(view.swipeNavigation));
+  }
+  if (auto ninth = settings.query<ICoreWebView2Settings9>()) {
+    ninth->put_IsNonClientRegionSupportEnabled(TRUE);
+  }
+  return success();
+}
+
+Result<void> BrowserView::addHandlers() {
+  // Each handler is registered with the token the runtime gives back, and taken off again when
+  // the view goes, so that no event reaches a view that is gone.
+  const auto check = [](const char* what, HRESULT result) -> Result<void> {
+    if (FAILED(result)) return creationError(std::string("the ") + what + " handler", result);
+    return success();
+  };
+  EventRegistrationToken token{};
+  auto closeRequested =
+      comCallback<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) {
+        pageClosedItself();
+        return S_OK;
+      });
+  if (auto added = check("close", webView_->add_WindowCloseRequested(closeRequested.get(), &token));
+      !added) {
+    return added;
+  }
+  removals_.push_back([view = webView_, token] { view->remove_WindowCloseRequested(token); });
+
+  auto contentLoading = comCallback<ICoreWebView2ContentLoadingEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        // A new document: whatever the shell kept for the last one goes.
+        if (plan_.documentEnded) plan_.documentEnded(plan_.window.label);
+        return S_OK;
+      });
+  if (auto added = check("load", webView_->add_ContentLoading(contentLoading.get(), &token));
+      !added) {
+    return added;
+  }
+  removals_.push_back([view = webView_, token] { view->remove_ContentLoading(token); });
+
+  auto navigationStarting = comCallback<ICoreWebView2NavigationStartingEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        return onNavigationStarting(args);
+      });
+  if (auto added =
+          check("navigation", webView_->add_NavigationStarting(navigationStarting.get(), &token));
+      !added) {
+    return added;
+  }
+  removals_.push_back([view = webView_, token] { view->remove_NavigationStarting(token); });
+
+  auto newWindow = comCallback<ICoreWebView2NewWindowRequestedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        return onNewWindowRequested(args);
+      });
+  if (auto added = check("new window", webView_->add_NewWindowRequested(newWindow.get(), &token));
+      !added) {
+    return added;
+  }
+  removals_.push_back([view = webView_, token] { view->remove_NewWindowRequested(token); });
+
+  if (auto fourth = webView_.query<ICoreWebView2_4>()) {
+    auto download = comCallback<ICoreWebView2DownloadStartingEventHandler>(
+        [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+          return onDownloadStarting(args);
+        });
+    if (auto added = check("download", fourth->add_DownloadStarting(download.get(), &token));
+        !added) {
+      return added;
+    }
+    removals_.push_back([fourth, token] { fourth->remove_DownloadStarting(token); });
+  }
+
+  auto message = comCallback<ICoreWebView2WebMessageReceivedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        return onWebMessage(args);
+      });
+  if (auto added = check("message", webView_->add_WebMessageReceived(message.get(), &token));
+      !added) {
+    return added;
+  }
+  removals_.push_back([view = webView_, token] { view->remove_WebMessageReceived(token); });
+
+  auto processFailed = comCallback<ICoreWebView2ProcessFailedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        return onProcessFailed(args);
+      });
+  if (auto added = check("process", webView_->add_ProcessFailed(processFailed.get(), &token));
+      !added) {
+    return added;
+  }
+  removals_.push_back([view = webView_, token] { view->remove_ProcessFailed(token); });
+
+  return addResourceHandler();
+}
+
+Result<void> BrowserView::addScripts() {
+  std::vector<std::wstring> scripts{wideFromUtf8(plan_.ipcDefinitionScript)};
+  for (const auto& script : plan_.scripts) scripts.push_back(scriptText(script));
+  // One at a time, in order: each is registered before the next is handed over.
+  for (const auto& script : scripts) {
+    auto outcome = std::make_shared<Completion<IUnknown>>();
+    auto completed = comCallback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [outcome](HRESULT result, LPCWSTR) { return outcome->deliver(result, nullptr); });
+    if (const HRESULT added =
+            webView_->AddScriptToExecuteOnDocumentCreated(script.c_str(), completed.get());
+        FAILED(added)) {
+      return creationError("a bridge script", added);
+    }
+    if (auto waited = waitFor(outcome->done); !waited) return waited;
+    if (FAILED(outcome->result)) return creationError("a bridge script", outcome->result);
+  }
+  return success();
+}
+
+Result<void> BrowserView::navigate() {
+  const std::wstring address = wideFromUtf8(plan_.view.startAddress.text);
+  if (const HRESULT started = webView_->Navigate(address.c_str()); FAILED(started)) {
+    return creationError("the first navigation", started);
+  }
+  return success();
+}
+
+void BrowserView::showAndFocus() {
+  controller_->put_IsVisible(TRUE);
+  if (plan_.view.takeFocus) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  fitToParent();
+  // Dropped files are the window's, reported as its events; the page never takes them in.
+  if (plan_.view.shellFileDropHandling) {
+    if (auto fourth = controller_.query<ICoreWebView2Controller4>()) {
+      fourth->put_AllowExternalDrop(FALSE);
+    }
+  }
+}
+
+void BrowserView::evaluateScript(const std::string& script) {
+  if (!webView_) return;
+  webView_->ExecuteScript(wideFromUtf8(script).c_str(), nullptr);
+}
+
+void BrowserView::setColorScheme(Theme theme) {
+  auto thirteenth = webView_.query<ICoreWebView2_13>();
+  if (!thirteenth) return;
+  ComPtr<ICoreWebView2Profile> profile;
+  if (FAILED(thirteenth->get_Profile(profile.put())) || !profile) return;
+  profile->put_PreferredColorScheme(theme == Theme::Dark
+                                        ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
+                                        : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+}
+
+void BrowserView::fitToParent() {
+  if (!controller_ || IsIconic(parts_.parent)) return;
+  const RECT area = clientArea(parts_.parent);
+  controller_->put_Bounds(area);
+  if (host_ != nullptr) {
+    SetWindowPos(host_, nullptr, 0, 0, area.right, area.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void BrowserView::parentMoved() {
+  if (controller_) controller_->NotifyParentWindowPositionChanged();
+}
+
+void BrowserView::takeFocus() {
+  if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void BrowserView::pageClosedItself() {
+  // The main window stays; only the view's host goes, and the shell is told.
+  removeHandlers();
+  if (host_ != nullptr) DestroyWindow(host_);
+  host_ = nullptr;
+  if (plan_.documentEnded) plan_.documentEnded(plan_.window.label);
+  if (plan_.pageClosed) plan_.pageClosed(plan_.window.label);
+}
+
+void BrowserView::removeHandlers() {
+  for (auto& remove : removals_) remove();
+  removals_.clear();
+}
+
+HRESULT BrowserView::onNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
+  // Every address may be shown; which pages may use the bridge is decided per call.
+  return args->put_Cancel(FALSE);
+}
+
+HRESULT BrowserView::onNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
+  // Handled with no window given: nothing opens, and the page's window.open yields null.
+  return args->put_Handled(TRUE);
+}
+
+HRESULT BrowserView::onDownloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
+  LPWSTR proposed = nullptr;
+  if (const HRESULT got = args->get_ResultFilePath(&proposed); FAILED(got)) return got;
+  const std::filesystem::path suggested(takeText(proposed));
+  const std::string name = safeDownloadName(utf8FromWide(suggested.filename().wstring()));
+  const std::filesystem::path folder =
+      parts_.downloadFolder.empty() ? suggested.parent_path() : parts_.downloadFolder;
+  const std::string free = firstFreeName(name, [&folder](const std::string& candidate) {
+    std::error_code error;
+    return std::filesystem::exists(folder / std::filesystem::path(wideFromUtf8(candidate)), error);
+  });
+  const std::wstring path = (folder / std::filesystem::path(wideFromUtf8(free))).wstring();
+  if (const HRESULT put = args->put_ResultFilePath(path.c_str()); FAILED(put)) return put;
+  // Saved without the runtime's own download bubble.
+  return args->put_Handled(TRUE);
+}
+
+HRESULT BrowserView::onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  LPWSTR text = nullptr;
+  // Anything but text reaches nothing.
+  if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
+  const std::wstring message = takeText(text);
+  LPWSTR source = nullptr;
+  if (const HRESULT got = args->get_Source(&source); FAILED(got)) return got;
+  const std::wstring document = takeText(source);
+  if (plan_.postedMessage) {
+    plan_.postedMessage(plan_.window.label, utf8FromWide(message), utf8FromWide(document));
+  }
+  return S_OK;
+}
+
+HRESULT BrowserView::onWebResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  handOverWebResourceRequest(args, environment_.get(), plan_.window.label, schemes_,
+                             parts_.postToUiThread);
+  return S_OK;
+}
+
+Result<void> BrowserView::addResourceHandler() {
+  auto twentySecond = webView_.query<ICoreWebView2_22>();
+  for (const auto& filter : webResourceFilters(schemes_)) {
+    const HRESULT added = twentySecond
+                              ? twentySecond->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                                    filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                                    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                              : webView_->AddWebResourceRequestedFilter(
+                                    filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (FAILED(added)) return creationError("a scheme's filter", added);
+  }
+  EventRegistrationToken token{};
+  auto requested = comCallback<ICoreWebView2WebResourceRequestedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        return onWebResourceRequested(args);
+      });
+  if (const HRESULT added = webView_->add_WebResourceRequested(requested.get(), &token);
+      FAILED(added)) {
+    return creationError("the scheme handler", added);
+  }
+  removals_.push_back([view = webView_, token] { view->remove_WebResourceRequested(token); });
+  return success();
+}
+
+HRESULT BrowserView::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (const HRESULT got = args->get_ProcessFailedKind(&kind); FAILED(got)) return got;
+  // A page's process that ended takes the page with it: it is loaded again, as it would be
+  // after a crash on Linux. An unresponsive one is left to the runtime, which asks the user.
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && webView_) {
+    webView_->Reload();
+  }
+  return S_OK;
+}
+
+}  // namespace marovel
