@@ -210,7 +210,12 @@ class PackageContentsTest(unittest.TestCase):
             run(["dpkg-deb", "-x", PACKAGE, folder])
             program = pathlib.Path(folder) / "usr/bin" / PACKAGE_NAME
             needed = re.findall(r"^\s*NEEDED\s+(\S+)$", run(["objdump", "-p", program]), re.M)
-            resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run(["ldd", program]), re.M))
+            linked = run(["ldd", program])
+            resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", linked, re.M))
+            # The dynamic loader is listed by its path alone; thread-local storage in shared
+            # code makes the program name it too.
+            resolved.update({pathlib.PurePath(path).name: path
+                             for path in re.findall(r"^\s*(/\S+) \(0x", linked, re.M)})
         self.assertIn("libwebkit2gtk-4.1.so.0", needed)
         owners = {package_owning(resolved[library]) for library in needed}
         depends = {re.split(r"[ (]", item.strip())[0]
