@@ -9,6 +9,7 @@ namespace marovel {
 namespace {
 
 constexpr std::string_view kInspectionPrefix = "WEBKIT_INSPECTOR";
+constexpr std::string_view kWebView2Arguments = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
 
 }  // namespace
 
@@ -17,8 +18,8 @@ std::vector<std::string> closeRemoteInspection(bool keepAutomationServer) {
   std::vector<std::string> names;
   for (const auto& entry : environmentEntries()) {
     const std::string_view variable(entry);
-    if (!variable.starts_with(kInspectionPrefix)) continue;
     const std::string_view name = variable.substr(0, variable.find('='));
+    if (!name.starts_with(kInspectionPrefix) && name != kWebView2Arguments) continue;
     if (keepAutomationServer && name == kInspectorServerVariable) continue;
     names.emplace_back(name);
   }

@@ -5,6 +5,7 @@
 // These assume windows.h before them.
 #include <ole2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,9 +37,11 @@ Result<void> registerWindowClass(const std::wstring& name) {
 // The touch digitizer's "ready" bit.
 bool touchReady() { return (GetSystemMetrics(SM_DIGITIZER) & 0x80) != 0; }
 
-LONG side(std::optional<double> logical, double scale, int fallbackMetric) {
-  if (!logical) return GetSystemMetrics(fallbackMetric);
-  return static_cast<LONG>(toPhysical(*logical, scale));
+// Track sizes far past any screen would wrap in the system's 32-bit rectangles.
+constexpr std::uint32_t kLargestTrackSide = 1u << 20;
+
+std::uint32_t clampedSide(double logical, double scale) {
+  return std::min(toPhysical(logical, scale), kLargestTrackSide);
 }
 
 }  // namespace
@@ -148,19 +151,24 @@ void MainWindow::applyTheme(bool report) {
 
 void MainWindow::fillMinMaxInfo(MINMAXINFO& info) const {
   const UINT dpi = static_cast<UINT>(std::lround(scale_ * kBaseDpi));
-  if (constraints_.minWidth || constraints_.minHeight) {
-    const PhysicalSize client{
-        static_cast<std::uint32_t>(side(constraints_.minWidth, scale_, SM_CXMINTRACK)),
-        static_cast<std::uint32_t>(side(constraints_.minHeight, scale_, SM_CYMINTRACK))};
+  // A side the settings leave open keeps the system's own track size, which has its frame.
+  const auto trackSize = [&](std::optional<double> width, std::optional<double> height,
+                             POINT systems) {
+    const PhysicalSize client{width ? clampedSide(*width, scale_) : 0,
+                              height ? clampedSide(*height, scale_) : 0};
     const PhysicalSize outer = decorated_ ? growByFrame(client, styles_, dpi) : client;
-    info.ptMinTrackSize = POINT{static_cast<LONG>(outer.width), static_cast<LONG>(outer.height)};
+    return POINT{width ? static_cast<LONG>(outer.width) : systems.x,
+                 height ? static_cast<LONG>(outer.height) : systems.y};
+  };
+  if (constraints_.minWidth || constraints_.minHeight) {
+    info.ptMinTrackSize =
+        trackSize(constraints_.minWidth, constraints_.minHeight,
+                  POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)});
   }
   if (constraints_.maxWidth || constraints_.maxHeight) {
-    const PhysicalSize client{
-        static_cast<std::uint32_t>(side(constraints_.maxWidth, scale_, SM_CXMAXTRACK)),
-        static_cast<std::uint32_t>(side(constraints_.maxHeight, scale_, SM_CYMAXTRACK))};
-    const PhysicalSize outer = decorated_ ? growByFrame(client, styles_, dpi) : client;
-    info.ptMaxTrackSize = POINT{static_cast<LONG>(outer.width), static_cast<LONG>(outer.height)};
+    info.ptMaxTrackSize =
+        trackSize(constraints_.maxWidth, constraints_.maxHeight,
+                  POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)});
   }
 }
 
@@ -208,11 +216,16 @@ std::optional<LRESULT> MainWindow::handle(UINT message, WPARAM wParam, LPARAM lP
       }
       break;
     }
-    case WM_SETFOCUS:
-      sink_(window_events::Focused{true});
+    case WM_ACTIVATE:
+      // Activation, not the keyboard focus: the focus moves on into the view's own windows,
+      // and the window would otherwise report itself unfocused whenever its page has it.
+      sink_(window_events::Focused{LOWORD(wParam) != WA_INACTIVE});
       break;
-    case WM_KILLFOCUS:
-      sink_(window_events::Focused{false});
+    case WM_SETFOCUS:
+      if (HWND view = GetWindow(window_, GW_CHILD)) {
+        SetFocus(view);
+        return 0;
+      }
       break;
     case WM_SETTINGCHANGE:
       applyTheme(true);

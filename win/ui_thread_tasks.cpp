@@ -47,15 +47,30 @@ void UiThreadTasks::post(std::function<void()> task) {
 }
 
 void UiThreadTasks::runQueued() {
-  std::deque<std::function<void()>> batch;
+  // One at a time, each taken under the lock: a task that runs a nested loop (a view being
+  // made, a dialog) lets the tasks behind it run there, still in the order they were posted.
+  // Those posted while these run wait for the next message, so a task that posts again does
+  // not hold the loop.
+  std::size_t left = 0;
   {
     std::lock_guard lock(mutex_);
-    batch.swap(queue_);
+    left = queue_.size();
     wakePosted_ = false;
   }
-  // Tasks posted while these run wait for the next message, so a task that posts again does not
-  // hold the loop.
-  for (auto& task : batch) task();
+  while (left-- > 0) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+  std::lock_guard lock(mutex_);
+  if (!queue_.empty() && !wakePosted_) {
+    wakePosted_ = PostMessageW(window_, kRunTasks, 0, 0) != FALSE;
+  }
 }
 
 LRESULT CALLBACK UiThreadTasks::windowProc(HWND window, UINT message, WPARAM wParam,

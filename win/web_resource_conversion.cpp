@@ -173,6 +173,17 @@ struct PendingAnswer {
   ComPtr<ICoreWebView2Deferral> deferral;
   bool answered = false;
 
+  PendingAnswer() = default;
+  PendingAnswer(PendingAnswer&&) = default;
+  PendingAnswer& operator=(PendingAnswer&&) = default;
+  // A handler that let its responder go without answering would leave the page's request
+  // waiting for ever; it is answered as a failure instead. Runs on the UI thread.
+  ~PendingAnswer() {
+    if (!answered && deferral) {
+      finish(SchemeResponse{500, {}, {{"Content-Type", "text/plain"}}, "the shell gave no answer"});
+    }
+  }
+
   void finish(SchemeResponse response) {
     if (answered) return;
     answered = true;

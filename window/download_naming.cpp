@@ -1,5 +1,6 @@
 #include "window/download_naming.h"
 
+#include "base/ascii_case.h"
 #include "window/utf8_prefix.h"
 
 namespace marovel {
@@ -18,6 +19,13 @@ std::string fitFileNameLimit(const std::string& name) {
   return std::string(utf8Prefix(stem, kNameLimit - extension.size())) + extension;
 }
 
+bool isWindowsDeviceName(std::string_view name) {
+  const std::string stem = lowerAscii(name.substr(0, name.find('.')));
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+         stem[3] >= '0' && stem[3] <= '9';
+}
+
 }  // namespace
 
 std::string safeDownloadName(std::string_view suggested) {
@@ -32,6 +40,17 @@ std::string safeDownloadName(std::string_view suggested) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty()) return "download";
   return fitFileNameLimit(name);
+}
+
+std::string windowsSafeDownloadName(std::string_view suggested) {
+  std::string name = safeDownloadName(suggested);
+  for (char& c : name) {
+    if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) c = '_';
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  if (name.empty()) return "download";
+  if (isWindowsDeviceName(name)) name.insert(0, "_");
+  return name;
 }
 
 std::string numberedVariant(std::string_view name, int n) {

@@ -10,6 +10,11 @@ namespace marovel {
 // characters, so a download can only ever land inside the download folder.
 std::string safeDownloadName(std::string_view suggested);
 
+// The same, kept to what Windows' file systems take as one plain name in a folder: none of
+// <>:"|?* (a colon would name a drive or a stream), no trailing dot or space, no device name
+// (CON, NUL, COM1 …) whatever its extension.
+std::string windowsSafeDownloadName(std::string_view suggested);
+
 // "report.txt" → "report (n).txt"; a name without extension gets " (n)" at the end.
 std::string numberedVariant(std::string_view name, int n);
 

@@ -94,5 +94,16 @@ TEST(AutomationDecision, ADrivenRunKeepsTheServerAddressAndNothingElseOfTheInspe
   EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), nullptr);
 }
 
+TEST(AutomationDecision, WebView2IsGivenNoBrowserArgumentsFromTheEnvironment) {
+  setEnvironmentVariable("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222");
+  setEnvironmentVariable("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1");
+  const auto removed = closeRemoteInspection(true);
+  EXPECT_EQ(std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"), nullptr);
+  EXPECT_EQ(removed, std::vector<std::string>{"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"});
+  // Where the runtime is looked for stays the loader's, as its documentation describes.
+  EXPECT_STREQ(std::getenv("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"), "1");
+  removeEnvironmentVariable("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
+}
+
 }  // namespace
 }  // namespace marovel

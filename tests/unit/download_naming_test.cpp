@@ -28,6 +28,31 @@ TEST(DownloadNaming, SuggestedNamesCannotLeaveTheDownloadFolder) {
   }
 }
 
+TEST(DownloadNaming, OnWindowsNamesCannotNameADriveAStreamOrADevice) {
+  const struct {
+    const char* suggested;
+    const char* name;
+  } cases[] = {
+      {"report.pdf", "report.pdf"},
+      {"D:x", "D_x"},
+      {"C:\\Windows\\evil.exe", "evil.exe"},
+      {"notes.txt:hidden", "notes.txt_hidden"},
+      {"a<b>c\"d|e?f*g.txt", "a_b_c_d_e_f_g.txt"},
+      {"trailing. . ", "trailing"},
+      {"...", "download"},
+      {"CON", "_CON"},
+      {"nul.txt", "_nul.txt"},
+      {"Com1.log", "_Com1.log"},
+      {"lpt9", "_lpt9"},
+      {"console.txt", "console.txt"},
+      {"com10.txt", "com10.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suggested);
+    EXPECT_EQ(windowsSafeDownloadName(c.suggested), c.name);
+  }
+}
+
 TEST(DownloadNaming, OverlongNamesAreShortenedKeepingTheExtensionAndWholeCharacters) {
   const std::string longStem(300, 'a');
   const std::string shortened = safeDownloadName(longStem + ".xlsx");

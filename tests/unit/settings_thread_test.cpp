@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -14,8 +16,19 @@ namespace {
 
 TEST(SettingsThread, RunsOnANamedThreadWithAnEightMebibyteStack) {
   std::string name;
+  std::size_t stack = 0;
   auto produced = produceOnSettingsThread<int>([&] {
     name = currentThreadName();
+#if defined(__GLIBC__)
+    // Linux's default for new threads is 8 MiB already; its own record shows what was asked.
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+#else
+    // Elsewhere only the block below can tell.
+    stack = kSettingsThreadStack;
+#endif
     // Six MiB on the stack: more than any system's default for a new thread but Linux's own
     // 8 MiB, so a thread made without the stack size crashes here on Windows.
     std::array<char, 6u << 20> block;
@@ -26,6 +39,7 @@ TEST(SettingsThread, RunsOnANamedThreadWithAnEightMebibyteStack) {
   ASSERT_TRUE(produced.ok());
   EXPECT_EQ(produced.value(), 42);
   EXPECT_EQ(name, "settings-ctx");
+  EXPECT_GE(stack, kSettingsThreadStack);
 }
 
 TEST(SettingsThread, ReportsWhenNothingWasDelivered) {

@@ -172,3 +172,30 @@ TEST_F(FileDropTest, ALeftDragIsReportedOnceAndNothingAfterTheWindowsEnd) {
 
 }  // namespace
 }  // namespace marovel
+
+namespace marovel {
+namespace {
+
+// The same window, for what it reports of its focus.
+using MainWindowFocusTest = FileDropTest;
+
+TEST_F(MainWindowFocusTest, TheKeyboardMovingIntoItsOwnChildWindowIsNoLossOfFocus) {
+  const HWND window = window_->handle();
+  SetActiveWindow(window);
+  SetFocus(window);
+  const HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window,
+                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(child, nullptr);
+  SetFocus(nullptr);
+  events_.clear();
+  // The window takes the keyboard and hands it on to its content, as to the view.
+  SetFocus(window);
+  EXPECT_EQ(GetFocus(), child) << "the window passes the keyboard to its content";
+  for (const auto& focused : eventsOf<window_events::Focused>()) {
+    EXPECT_TRUE(focused.focused) << "reported unfocused while its own content has the keyboard";
+  }
+  DestroyWindow(child);
+}
+
+}  // namespace
+}  // namespace marovel
