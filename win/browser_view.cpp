@@ -1,16 +1,21 @@
 #include "win/browser_view.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "base/ascii_case.h"
+#include "bridge/wire/call_limits.h"
 #include "win/com_callback.h"
 #include "win/environment_options.h"
+#include "win/file_drop_target.h"
 #include "win/system_error.h"
 #include "win/web_resource_conversion.h"
 #include "win/wide_text.h"
 #include "window/browser_view_options.h"
 #include "window/download_naming.h"
+#include "window/shell_pages.h"
 
 namespace marovel {
 namespace {
@@ -81,11 +86,45 @@ std::wstring takeText(LPWSTR text) {
   return text != nullptr ? std::wstring(text) : std::wstring();
 }
 
-// Scripts meant for the top-level document only: WebView2 runs document-start scripts in every
-// frame.
-std::wstring scriptText(const InitScript& script) {
-  if (script.frames == ScriptFrames::All) return wideFromUtf8(script.source);
-  return wideFromUtf8("if (window === window.top) {\n" + script.source + "\n}");
+// `source`, run only where every one of `conditions` holds.
+std::wstring guarded(const std::string& source, const std::vector<std::string>& conditions) {
+  if (conditions.empty()) return wideFromUtf8(source);
+  std::string all;
+  for (const auto& condition : conditions) all += (all.empty() ? "" : " && ") + condition;
+  return wideFromUtf8("if (" + all + ") {\n" + source + "\n}");
+}
+
+bool isSchemeText(std::string_view scheme) {
+  return !scheme.empty() && std::all_of(scheme.begin(), scheme.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
+}
+
+// WebView2 runs document-start scripts in every document, and takes no address patterns to
+// spare: the scripts check where they run themselves. Pages reach a scheme S of the view only
+// at the host S.localhost, so a pattern on S spares that whole host; one narrower than the
+// scheme spares more documents than it names, never fewer. A pattern on any other scheme
+// cannot be told apart by its host, and the view is not made rather than run the scripts there.
+Result<std::string> scriptlessCheck(const std::vector<std::string>& patterns,
+                                    const InterceptedSchemes& schemes) {
+  std::string hosts;
+  for (const auto& pattern : patterns) {
+    const std::string scheme = lowerAscii(pattern.substr(0, pattern.find("://")));
+    if (!isSchemeText(scheme) || !schemes.webAddressOf(scheme + "://localhost")) {
+      return Error{"failed to create webview: the scripts cannot be kept from the pages at `" +
+                   pattern + "`: only the view's own schemes can be told apart"};
+    }
+    hosts += (hosts.empty() ? "'" : ", '") + scheme + ".localhost'";
+  }
+  if (hosts.empty()) return std::string();
+  return "![" + hosts + "].includes(window.location.hostname)";
+}
+
+// Every scheme the view serves, the shell's own pages among them.
+InterceptedSchemes::Handlers servedSchemes(const WindowPlan& plan) {
+  InterceptedSchemes::Handlers handlers = plan.schemes;
+  if (plan.shellPages) handlers.emplace(std::string(kShellPageScheme), plan.shellPages);
+  return handlers;
 }
 
 }  // namespace
@@ -100,13 +139,14 @@ EnvironmentMaker webView2Loader() {
 BrowserView::BrowserView(Made, WindowPlan plan, BrowserViewParts parts)
     : plan_(std::move(plan)),
       parts_(std::move(parts)),
-      schemes_(plan_.schemes, plan_.view.useHttpsScheme) {}
+      schemes_(servedSchemes(plan_), plan_.view.useHttpsScheme) {}
 
 Result<std::unique_ptr<BrowserView>> BrowserView::create(WindowPlan plan, BrowserViewParts parts) {
   auto view = std::make_unique<BrowserView>(Made{}, std::move(plan), std::move(parts));
-  for (auto step : {&BrowserView::createHost, &BrowserView::createEnvironment,
-                    &BrowserView::createController, &BrowserView::applySettings,
-                    &BrowserView::addHandlers, &BrowserView::addScripts, &BrowserView::navigate}) {
+  for (auto step :
+       {&BrowserView::createHost, &BrowserView::createEnvironment, &BrowserView::createController,
+        &BrowserView::startRecovery, &BrowserView::applySettings, &BrowserView::addHandlers,
+        &BrowserView::addScripts, &BrowserView::navigate}) {
     if (auto done = ((*view).*step)(); !done) return done.error();
   }
   view->showAndFocus();
@@ -115,6 +155,8 @@ Result<std::unique_ptr<BrowserView>> BrowserView::create(WindowPlan plan, Browse
 
 BrowserView::~BrowserView() {
   removeHandlers();
+  releaseDropTargets();
+  recovery_.reset();
   if (controller_) controller_->Close();
   if (host_ != nullptr) DestroyWindow(host_);
 }
@@ -204,6 +246,13 @@ Result<void> BrowserView::createController() {
   return success();
 }
 
+Result<void> BrowserView::startRecovery() {
+  if (!plan_.recovery) return success();
+  recovery_ = std::make_unique<LoadRecoveryDriver>(
+      LoadRecoveryDriverParts{webView_, plan_.recovery, &schemes_, parts_.postToUiThread});
+  return success();
+}
+
 Result<void> BrowserView::applySettings() {
   ComPtr<ICoreWebView2Settings> settings;
   if (const HRESULT got = webView_->get_Settings(settings.put()); FAILED(got)) {
@@ -262,10 +311,8 @@ Result<void> BrowserView::addHandlers() {
   removals_.push_back([view = webView_, token] { view->remove_WindowCloseRequested(token); });
 
   auto contentLoading = comCallback<ICoreWebView2ContentLoadingEventHandler>(
-      [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-        // A new document: whatever the shell kept for the last one goes.
-        if (plan_.documentEnded) plan_.documentEnded(plan_.window.label);
-        return S_OK;
+      [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
+        return onContentLoading(args);
       });
   if (auto added = check("load", webView_->add_ContentLoading(contentLoading.get(), &token));
       !added) {
@@ -283,6 +330,17 @@ Result<void> BrowserView::addHandlers() {
     return added;
   }
   removals_.push_back([view = webView_, token] { view->remove_NavigationStarting(token); });
+
+  auto navigationCompleted = comCallback<ICoreWebView2NavigationCompletedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+        return onNavigationCompleted(args);
+      });
+  if (auto added = check("navigation's end",
+                         webView_->add_NavigationCompleted(navigationCompleted.get(), &token));
+      !added) {
+    return added;
+  }
+  removals_.push_back([view = webView_, token] { view->remove_NavigationCompleted(token); });
 
   auto newWindow = comCallback<ICoreWebView2NewWindowRequestedEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -330,8 +388,18 @@ Result<void> BrowserView::addHandlers() {
 }
 
 Result<void> BrowserView::addScripts() {
-  std::vector<std::wstring> scripts{wideFromUtf8(plan_.ipcDefinitionScript)};
-  for (const auto& script : plan_.scripts) scripts.push_back(scriptText(script));
+  auto scriptless = scriptlessCheck(plan_.scriptlessPages, schemes_);
+  if (!scriptless) return scriptless.error();
+  std::vector<std::string> everywhere;
+  if (!scriptless->empty()) everywhere.push_back(*scriptless);
+  // Scripts meant for the top-level document alone check that they run there.
+  std::vector<std::string> topOnly{"window === window.top"};
+  topOnly.insert(topOnly.end(), everywhere.begin(), everywhere.end());
+  std::vector<std::wstring> scripts{guarded(plan_.ipcDefinitionScript, everywhere)};
+  for (const auto& script : plan_.scripts) {
+    scripts.push_back(
+        guarded(script.source, script.frames == ScriptFrames::All ? everywhere : topOnly));
+  }
   // One at a time, in order: each is registered before the next is handed over.
   for (const auto& script : scripts) {
     auto outcome = std::make_shared<Completion<IUnknown>>();
@@ -349,7 +417,10 @@ Result<void> BrowserView::addScripts() {
 }
 
 Result<void> BrowserView::navigate() {
-  const std::wstring address = wideFromUtf8(plan_.view.startAddress.text);
+  // An address on one of the view's schemes, the shell's pages among them, is loaded where the
+  // runtime serves it.
+  const std::string& start = plan_.view.startAddress.text;
+  const std::wstring address = wideFromUtf8(schemes_.webAddressOf(start).value_or(start));
   if (const HRESULT started = webView_->Navigate(address.c_str()); FAILED(started)) {
     return creationError("the first navigation", started);
   }
@@ -365,7 +436,36 @@ void BrowserView::showAndFocus() {
     if (auto fourth = controller_.query<ICoreWebView2Controller4>()) {
       fourth->put_AllowExternalDrop(FALSE);
     }
+    takeDropsFromTheViewsWindows();
   }
+}
+
+void BrowserView::takeDropsFromTheViewsWindows() {
+  // Drags go to the innermost window that takes drops: the runtime's own windows inside the
+  // host would otherwise hand files to the page. Each gets the shell's target instead, which
+  // reports them as the window's events, at the host's client coordinates.
+  EnumChildWindows(
+      host_,
+      [](HWND child, LPARAM self) {
+        auto& view = *reinterpret_cast<BrowserView*>(self);
+        RevokeDragDrop(child);
+        auto target = FileDropTarget::create(view.host_, [&view](const WindowEvent& event) {
+          if (view.plan_.events) view.plan_.events(view.plan_.window.label, event);
+        });
+        if (SUCCEEDED(RegisterDragDrop(child, target.get()))) {
+          view.dropTargets_.emplace_back(child, std::move(target));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(this));
+}
+
+void BrowserView::releaseDropTargets() {
+  for (auto& [window, target] : dropTargets_) {
+    target->disconnect();
+    if (IsWindow(window) != FALSE) RevokeDragDrop(window);
+  }
+  dropTargets_.clear();
 }
 
 void BrowserView::evaluateScript(const std::string& script) {
@@ -404,6 +504,10 @@ void BrowserView::takeFocus() {
 void BrowserView::pageClosedItself() {
   // The main window stays; only the view's host goes, and the shell is told.
   removeHandlers();
+  recovery_.reset();
+  releaseDropTargets();
+  if (controller_) controller_->Close();
+  controller_ = ComPtr<ICoreWebView2Controller>();
   if (host_ != nullptr) DestroyWindow(host_);
   host_ = nullptr;
   if (plan_.documentEnded) plan_.documentEnded(plan_.window.label);
@@ -416,8 +520,22 @@ void BrowserView::removeHandlers() {
 }
 
 HRESULT BrowserView::onNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
-  // Every address may be shown; which pages may use the bridge is decided per call.
-  return args->put_Cancel(FALSE);
+  // Every address may be shown but the shell page's actions, which the recovery takes; which
+  // pages may use the bridge is decided per call.
+  const bool allowed = !recovery_ || recovery_->navigationStarting(args);
+  return args->put_Cancel(allowed ? FALSE : TRUE);
+}
+
+HRESULT BrowserView::onContentLoading(ICoreWebView2ContentLoadingEventArgs* args) {
+  // A new document: whatever the shell kept for the last one goes.
+  if (plan_.documentEnded) plan_.documentEnded(plan_.window.label);
+  if (recovery_) recovery_->contentLoading(args);
+  return S_OK;
+}
+
+HRESULT BrowserView::onNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args) {
+  if (recovery_) recovery_->navigationCompleted(args);
+  return S_OK;
 }
 
 HRESULT BrowserView::onNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -429,15 +547,17 @@ HRESULT BrowserView::onDownloadStarting(ICoreWebView2DownloadStartingEventArgs* 
   LPWSTR proposed = nullptr;
   if (const HRESULT got = args->get_ResultFilePath(&proposed); FAILED(got)) return got;
   const std::filesystem::path suggested(takeText(proposed));
-  const std::string name = safeDownloadName(utf8FromWide(suggested.filename().wstring()));
+  const std::string name = windowsSafeDownloadName(utf8FromWide(suggested.filename().wstring()));
   const std::filesystem::path folder =
       parts_.downloadFolder.empty() ? suggested.parent_path() : parts_.downloadFolder;
   const std::string free = firstFreeName(name, [&folder](const std::string& candidate) {
     std::error_code error;
     return std::filesystem::exists(folder / std::filesystem::path(wideFromUtf8(candidate)), error);
   });
-  const std::wstring path = (folder / std::filesystem::path(wideFromUtf8(free))).wstring();
-  if (const HRESULT put = args->put_ResultFilePath(path.c_str()); FAILED(put)) return put;
+  const std::filesystem::path path = folder / std::filesystem::path(wideFromUtf8(free));
+  // The name is one plain name by now; should it ever name another folder, nothing is saved.
+  if (path.parent_path() != folder) return args->put_Cancel(TRUE);
+  if (const HRESULT put = args->put_ResultFilePath(path.wstring().c_str()); FAILED(put)) return put;
   // Saved without the runtime's own download bubble.
   return args->put_Handled(TRUE);
 }
@@ -446,12 +566,14 @@ HRESULT BrowserView::onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args
   LPWSTR text = nullptr;
   // Anything but text reaches nothing.
   if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
-  const std::wstring message = takeText(text);
+  std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> message(text, CoTaskMemFree);
+  // No more is copied than the bridge takes: a longer text is refused there by its length.
+  const std::wstring_view bounded(text, wcsnlen(text, kMaxCallBodyBytes + 1));
   LPWSTR source = nullptr;
   if (const HRESULT got = args->get_Source(&source); FAILED(got)) return got;
   const std::wstring document = takeText(source);
   if (plan_.postedMessage) {
-    plan_.postedMessage(plan_.window.label, utf8FromWide(message), utf8FromWide(document));
+    plan_.postedMessage(plan_.window.label, utf8FromWide(bounded), utf8FromWide(document));
   }
   return S_OK;
 }
@@ -487,10 +609,13 @@ Result<void> BrowserView::addResourceHandler() {
 }
 
 HRESULT BrowserView::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+  if (recovery_) {
+    recovery_->processFailed(args);
+    return S_OK;
+  }
   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
   if (const HRESULT got = args->get_ProcessFailedKind(&kind); FAILED(got)) return got;
-  // A page's process that ended takes the page with it: it is loaded again, as it would be
-  // after a crash on Linux. An unresponsive one is left to the runtime, which asks the user.
+  // Without a recovery, a page whose process ended is simply loaded again.
   if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && webView_) {
     webView_->Reload();
   }

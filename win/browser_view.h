@@ -10,6 +10,8 @@
 #include "base/result.h"
 #include "base/theme.h"
 #include "win/com_ptr.h"
+#include "win/file_drop_target.h"
+#include "win/load_recovery_driver.h"
 #include "window/intercepted_schemes.h"
 #include "window/window_plan.h"
 
@@ -67,12 +69,15 @@ class BrowserView {
   Result<void> createHost();
   Result<void> createEnvironment();
   Result<void> createController();
+  Result<void> startRecovery();
   Result<void> applySettings();
   Result<void> addHandlers();
   Result<void> addResourceHandler();
   Result<void> addScripts();
   Result<void> navigate();
   void showAndFocus();
+  void takeDropsFromTheViewsWindows();
+  void releaseDropTargets();
   void pageClosedItself();
   HRESULT onNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
   HRESULT onNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args);
@@ -80,6 +85,8 @@ class BrowserView {
   HRESULT onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT onWebResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args);
   HRESULT onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args);
+  HRESULT onContentLoading(ICoreWebView2ContentLoadingEventArgs* args);
+  HRESULT onNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
   void removeHandlers();
 
   WindowPlan plan_;
@@ -89,6 +96,8 @@ class BrowserView {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webView_;
+  std::unique_ptr<LoadRecoveryDriver> recovery_;
+  std::vector<std::pair<HWND, ComPtr<FileDropTarget>>> dropTargets_;
   // Each takes one of the handlers back off the runtime.
   std::vector<std::function<void()>> removals_;
 };

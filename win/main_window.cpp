@@ -96,7 +96,6 @@ Result<void> MainWindow::build(const WindowSettings& settings,
   SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   placeOnTaskbar(window_, !settings.skipTaskbar);
   if (icon) {
     auto made = nativeIconFrom(*icon);
@@ -113,11 +112,8 @@ Result<void> MainWindow::build(const WindowSettings& settings,
   return success();
 }
 
+// The thread is in OLE's apartment already: the desktop entered it for its loop.
 Result<void> MainWindow::acceptDroppedFiles() {
-  const HRESULT ole = OleInitialize(nullptr);
-  if (ole == RPC_E_CHANGED_MODE || ole == OLE_E_WRONGCOMPOBJ) {
-    return Error{"cannot take dropped files: " + systemErrorText(static_cast<std::uint32_t>(ole))};
-  }
   dropTarget_ = FileDropTarget::create(window_, [this](const WindowEvent& event) {
     if (ready_) sink_(event);
   });

@@ -28,7 +28,16 @@ WinDesktop::WinDesktop() = default;
 
 WinDesktop::WinDesktop(TestingOptions testing) : testing_(std::move(testing)) {}
 
-WinDesktop::~WinDesktop() = default;
+WinDesktop::~WinDesktop() {
+  // Windows report their end as they go: the table is emptied first, so that nothing reported
+  // finds a half-destroyed one, and no handler hears of it.
+  handler_ = nullptr;
+  auto windows = std::move(windows_);
+  windows_.clear();
+  for (auto& [label, entry] : windows) entry.view.reset();
+  windows.clear();
+  released_.clear();
+}
 
 Result<InstanceClaim> WinDesktop::claimInstance() {
   return Error{"the Windows program does not guard the user's one desk yet"};
@@ -40,6 +49,9 @@ Result<void> WinDesktop::fillWithSystemRandom(std::span<std::uint8_t> bytes) {
 
 Result<void> WinDesktop::createEventLoop() {
   darkMode_ = prepareProcessForWindows();
+  auto apartment = OleApartment::enter();
+  if (!apartment) return apartment.error();
+  apartment_ = std::move(apartment).value();
   auto tasks = UiThreadTasks::create();
   if (!tasks) return tasks.error();
   tasks_ = std::move(tasks).value();
@@ -99,13 +111,19 @@ Result<void> WinDesktop::createWindow(WindowPlan plan) {
     (*window)->destroy();
     return Error{kMissingRuntimeError};
   }
-  WindowEventSink events = plan.events;
-  auto view = makeView(std::move(plan), **window);
+  // In the table while its view is made, which runs the loop: the window's events, a close
+  // among them, reach the shell meanwhile, and no second window takes the label.
+  windows_[label] = Entry{std::move(window).value(), nullptr, plan.events};
+  auto view = makeView(std::move(plan), *windows_[label].window);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return Error{"the window `" + label + "` went while its view was made"};
   if (!view) {
-    (*window)->destroy();
+    auto failed = std::move(it->second.window);
+    windows_.erase(it);
+    failed->destroy();
     return view.error();
   }
-  windows_[label] = Entry{std::move(window).value(), std::move(view).value(), std::move(events)};
+  it->second.view = std::move(view).value();
   return success();
 }
 
@@ -172,12 +190,18 @@ void WinDesktop::closeWindow(const std::string& label) {
 }
 
 Result<void> WinDesktop::replaceView(WindowPlan plan) {
-  if (!windows_.contains(plan.window.label)) {
-    return Error{"no window is labelled `" + plan.window.label + "`"};
-  }
-  // The screen a closed page leaves behind is served on the shell's own page scheme, which this
-  // view does not intercept yet: the window stays empty, as a page that closed itself leaves it.
-  return Error{"the Windows view has no page-closed screen yet"};
+  const std::string label = plan.window.label;
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return Error{"no window is labelled `" + label + "`"};
+  // The old view may still be inside its own handler: it goes once that has returned.
+  if (it->second.view) releaseLater(Entry{nullptr, std::move(it->second.view), {}});
+  auto view = makeView(std::move(plan), *it->second.window);
+  if (!view) return view.error();
+  // Making the view runs the loop, in which the window may have gone.
+  it = windows_.find(label);
+  if (it == windows_.end()) return Error{"the window `" + label + "` went while its view was made"};
+  it->second.view = std::move(view).value();
+  return success();
 }
 
 void WinDesktop::hideAllWindows() {

@@ -10,6 +10,7 @@
 #include "base/shell_platform.h"
 #include "win/browser_view.h"
 #include "win/main_window.h"
+#include "win/ole_apartment.h"
 #include "win/process_preparation.h"
 #include "win/ui_thread_tasks.h"
 
@@ -66,6 +67,8 @@ class WinDesktop final : public DesktopBackend, public ShellPlatform {
   void releaseLater(Entry entry);
 
   TestingOptions testing_;
+  // OLE for the loop thread, once: file drops and the shell's COM objects need it.
+  std::unique_ptr<OleApartment> apartment_;
   bool runtimeAvailable_ = false;
   DarkModeSupport darkMode_;
   std::unique_ptr<UiThreadTasks> tasks_;

@@ -68,6 +68,24 @@ Result<InterceptedAddress> interceptedAddressOf(std::string_view address,
   return Error{"the request's address is on none of the view's schemes"};
 }
 
+std::optional<std::string> interceptedWebAddressOf(std::string_view address,
+                                                   const std::vector<std::string>& schemes,
+                                                   bool useHttpsScheme) {
+  for (const auto& scheme : schemes) {
+    if (scheme.empty() || !startsWithIgnoringCase(address, scheme)) continue;
+    std::string_view rest = address.substr(scheme.size());
+    if (!startsWithIgnoringCase(rest, "://localhost")) continue;
+    rest.remove_prefix(std::string_view("://localhost").size());
+    if (!rest.empty() && std::string_view("/?#").find(rest.front()) == std::string_view::npos) {
+      continue;  // a port, or a longer host name
+    }
+    std::string web(webSchemePrefix(useHttpsScheme));
+    web.append(scheme).append(kHost).append(rest);
+    return web;
+  }
+  return std::nullopt;
+}
+
 std::string interceptionFilterOf(std::string_view scheme, bool useHttpsScheme) {
   // Only the one host: a wider pattern would catch a real site whose name starts "S.".
   std::string pattern(webSchemePrefix(useHttpsScheme));

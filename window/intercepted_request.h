@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,12 @@ Result<void> checkInterceptedAddressSize(std::size_t leastBytes);
 Result<InterceptedAddress> interceptedAddressOf(std::string_view address,
                                                 const std::vector<std::string>& schemes,
                                                 bool useHttpsScheme);
+
+// The way back: "S://localhost/..." for a scheme S of `schemes` as the engine can load it,
+// http://S.localhost/... (https with useHttpsScheme); nothing for any other address.
+std::optional<std::string> interceptedWebAddressOf(std::string_view address,
+                                                   const std::vector<std::string>& schemes,
+                                                   bool useHttpsScheme);
 
 // The engine's filter pattern that catches every request to `scheme` and no other host's.
 std::string interceptionFilterOf(std::string_view scheme, bool useHttpsScheme);

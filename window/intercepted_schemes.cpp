@@ -29,4 +29,8 @@ Result<InterceptedSchemes::Match> InterceptedSchemes::match(std::string_view add
   return Match{&handlers_[reached->scheme], std::move(reached->url)};
 }
 
+std::optional<std::string> InterceptedSchemes::webAddressOf(std::string_view address) const {
+  return interceptedWebAddressOf(address, names_, useHttpsScheme_);
+}
+
 }  // namespace marovel

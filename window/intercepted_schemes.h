@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ class InterceptedSchemes {
   };
   // The handler of the scheme `address` reaches, or why it reaches none.
   Result<Match> match(std::string_view address) const;
+  // "S://localhost/..." for one of the schemes, as the engine loads it; nothing for any other.
+  std::optional<std::string> webAddressOf(std::string_view address) const;
 
  private:
   std::vector<std::string> names_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,31 @@ TEST(InterceptedSchemes, EachAddressReachesItsOwnSchemesHandler) {
     EXPECT_EQ(match->url, c.url);
   }
   EXPECT_FALSE(viewSchemes(false).match("http://elsewhere.localhost/").ok());
+}
+
+TEST(InterceptedSchemes, AnAddressOnOneOfTheSchemesIsLoadedAtItsWebForm) {
+  struct Case {
+    bool https;
+    std::string address;
+    std::optional<std::string> web;
+  };
+  const Case cases[] = {
+      {false, "marovel-shell://localhost/failed-load",
+       "http://marovel-shell.localhost/failed-load"},
+      {true, "marovel-shell://localhost/try-again?", "https://marovel-shell.localhost/try-again?"},
+      {false, "Marovel://LOCALHOST", "http://marovel.localhost"},
+      {false, "marovel://localhost#top", "http://marovel.localhost#top"},
+      {false, "marovel://localhost:8080/", std::nullopt},
+      {false, "marovel://localhost.example/", std::nullopt},
+      {false, "marovel://example.com/", std::nullopt},
+      {false, "other://localhost/", std::nullopt},
+      {false, "https://desk.example.com/login", std::nullopt},
+      {false, "marovel-shellx://localhost/", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(viewSchemes(c.https).webAddressOf(c.address), c.web);
+  }
 }
 
 TEST(InterceptedSchemes, OneFilterPerScheme) {

@@ -13,7 +13,9 @@
 #include "app/application.h"
 #include "app/run_handler.h"
 #include "app/startup.h"
+#include "tests/windows/fake_requests.h"
 #include "tests/windows/fake_runtime.h"
+#include "win/navigation_failure_conversion.h"
 #include "win/wide_text.h"
 #include "win/win_desktop.h"
 
@@ -24,6 +26,17 @@ using testing::FakeRuntime;
 namespace fakes = marovel::fakes;
 
 constexpr BuildVariant kVariant{"https://desk.example.com/login", "", false};
+constexpr const wchar_t* kStart = L"https://desk.example.com/login";
+constexpr const wchar_t* kScreen = L"http://marovel-shell.localhost/failed-load";
+// What keeps a script out of the shell's own pages, as WebView2 loads them.
+constexpr const wchar_t* kShellPageCheck =
+    L"!['marovel-shell.localhost'].includes(window.location.hostname)";
+// How many turns a step may wait for what it waits for, the view's retry timer included,
+// before the run is taken for one gone wrong.
+constexpr int kTurnsToWait = 3000;
+
+// One step of a run: true once done, false to be asked again on the next turn.
+using Step = std::function<bool()>;
 
 class BrowserViewTest : public ::testing::Test {
  protected:
@@ -45,6 +58,32 @@ class BrowserViewTest : public ::testing::Test {
         },
         1000);
     return desktop_.runEventLoop(handler);
+  }
+
+  // As runShell, one step at a time: each runs on a turn of its own, once what the step before
+  // set going has been handled, and the window goes after the last.
+  int runShellSteps(std::vector<Step> steps) {
+    started_ = startApplication(kVariant, {"marovel-pelto"}, desktop_);
+    ShellRunHandler handler(*started_.app, desktop_, started_.services);
+    whenViewIsMade(
+        [this, steps = std::move(steps)](std::function<void()> close) {
+          runSteps(steps, 0, std::move(close), kTurnsToWait);
+        },
+        1000);
+    return desktop_.runEventLoop(handler);
+  }
+
+  void runSteps(std::vector<Step> steps, std::size_t next, std::function<void()> close,
+                int turnsLeft) {
+    testing::later([this, steps = std::move(steps), next, close = std::move(close), turnsLeft] {
+      if (next == steps.size()) return close();
+      if (steps[next]()) return runSteps(steps, next + 1, close, kTurnsToWait);
+      if (turnsLeft == 0) {
+        ADD_FAILURE() << "step " << next << " waited in vain";
+        return close();
+      }
+      runSteps(steps, next, close, turnsLeft - 1);
+    });
   }
 
   // The view is made inside the loop's start, which runs the loop itself while it waits for
@@ -101,13 +140,17 @@ TEST_F(BrowserViewTest, IsMadeWithTheDesignedEnvironmentSettingsScriptsSchemesAn
   EXPECT_EQ(log.colorSchemes, std::vector<int>{COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT});
 
   // window.ipc first, over WebView2's own channel; then the bridge's scripts, rendered for
-  // Windows, each kept to the top-level document.
+  // Windows, each kept to the top-level document; none of them in the shell's own pages.
   ASSERT_GE(log.scripts.size(), 3u);
   const std::string first = utf8FromWide(log.scripts[0]);
+  EXPECT_EQ(log.scripts[0].rfind(L"if (" + std::wstring(kShellPageCheck) + L") {", 0), 0u);
   EXPECT_NE(first.find("chrome.webview"), std::string::npos);
   EXPECT_NE(first.find("Object.defineProperty(window, 'ipc'"), std::string::npos);
   for (std::size_t i = 1; i < log.scripts.size(); ++i) {
-    EXPECT_EQ(log.scripts[i].rfind(L"if (window === window.top) {", 0), 0u) << i;
+    EXPECT_EQ(log.scripts[i].rfind(
+                  L"if (window === window.top && " + std::wstring(kShellPageCheck) + L") {", 0),
+              0u)
+        << i;
   }
   const std::wstring all = [&log] {
     std::wstring joined;
@@ -118,7 +161,8 @@ TEST_F(BrowserViewTest, IsMadeWithTheDesignedEnvironmentSettingsScriptsSchemesAn
   EXPECT_EQ(all.find(L"\"linux\""), std::wstring::npos);
 
   EXPECT_EQ(log.filters,
-            (std::vector<std::wstring>{L"http://ipc.localhost/*", L"http://marovel.localhost/*"}));
+            (std::vector<std::wstring>{L"http://ipc.localhost/*", L"http://marovel.localhost/*",
+                                       L"http://marovel-shell.localhost/*"}));
   EXPECT_EQ(log.navigations, std::vector<std::wstring>{L"https://desk.example.com/login"});
   ASSERT_GE(log.controller.size(), 3u);
   EXPECT_EQ(log.controller[0], "IsVisible=1");
@@ -127,16 +171,70 @@ TEST_F(BrowserViewTest, IsMadeWithTheDesignedEnvironmentSettingsScriptsSchemesAn
             log.controller.end());
 }
 
+LPWSTR copied(const std::wstring& text) { return request_fakes::runtimeCopy(text); }
+
 // What the runtime hands an event's handler, with the fields a test gives it.
 class FakeNavigation final
     : public fakes::NotImplemented<ICoreWebView2NavigationStartingEventArgs3> {
  public:
+  explicit FakeNavigation(std::wstring address, UINT64 id = 0)
+      : address_(std::move(address)), id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+    *value = copied(address_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
+    *value = id_;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
     cancel = value;
     return S_OK;
   }
   BOOL cancel = TRUE;
+
+ private:
+  std::wstring address_;
+  UINT64 id_;
 };
+
+// The end of a navigation: a success, a failure no response answered (status 0), or a page
+// of an error status, which the runtime counts as a failure too.
+struct NavigationEnd {
+  bool success = true;
+  COREWEBVIEW2_WEB_ERROR_STATUS error = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  int httpStatus = 200;
+  UINT64 id = 0;
+};
+
+class FakeNavigationEnd final
+    : public fakes::NotImplemented<ICoreWebView2NavigationCompletedEventArgs2> {
+ public:
+  explicit FakeNavigationEnd(NavigationEnd end) : end_(end) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
+    *value = end_.success ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) override {
+    *value = end_.error;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
+    *value = end_.id;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* value) override {
+    *value = end_.httpStatus;
+    return S_OK;
+  }
+
+ private:
+  NavigationEnd end_;
+};
+
+NavigationEnd failedToResolve() {
+  return {false, COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, 0};
+}
 
 class FakeNewWindow final
     : public fakes::NotImplemented<ICoreWebView2NewWindowRequestedEventArgs3> {
@@ -147,12 +245,6 @@ class FakeNewWindow final
   }
   BOOL handled = FALSE;
 };
-
-LPWSTR copied(const std::wstring& text) {
-  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-  std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
-  return copy;
-}
 
 class FakeDownload final : public fakes::NotImplemented<ICoreWebView2DownloadStartingEventArgs> {
  public:
@@ -210,6 +302,37 @@ ICoreWebView2* sender(const FakeRuntime& runtime) {
   return static_cast<ICoreWebView2*>(runtime.view.get());
 }
 
+void endNavigation(const FakeRuntime& runtime, NavigationEnd end) {
+  auto args = fakes::makeFake<FakeNavigationEnd>(end);
+  runtime.view->navigationCompleted->Invoke(sender(runtime), args.get());
+}
+
+// Whether the view let the navigation go ahead.
+bool startNavigation(const FakeRuntime& runtime, std::wstring address) {
+  auto args = fakes::makeFake<FakeNavigation>(std::move(address));
+  runtime.view->navigationStarting->Invoke(sender(runtime), args.get());
+  return args->cancel == FALSE;
+}
+
+// What the view answers a page's GET of `address`, through its interception.
+std::optional<request_fakes::MadeResponse> fetch(const FakeRuntime& runtime, std::wstring address) {
+  auto args =
+      fakes::makeFake<request_fakes::FakeArguments>(fakes::makeFake<request_fakes::FakeRequest>(
+          request_fakes::PageRequest{std::move(address), L"GET", {}, {}}));
+  runtime.view->webResourceRequested->Invoke(sender(runtime), args.get());
+  if (!args->response) return std::nullopt;
+  return *args->sent();
+}
+
+// Reads the response's stream to its end: once.
+std::string bodyOf(const std::optional<request_fakes::MadeResponse>& response) {
+  return response ? request_fakes::everythingIn(response->content.get()) : std::string();
+}
+
+bool navigatedTo(const FakeRuntime& runtime, std::size_t count) {
+  return runtime.log.navigations.size() >= count;
+}
+
 int shellWindows() {
   int count = 0;
   EnumWindows(
@@ -224,7 +347,7 @@ int shellWindows() {
 }
 
 TEST_F(BrowserViewTest, NavigationsGoAheadAndNewWindowsOpenNothing) {
-  auto navigation = fakes::makeFake<FakeNavigation>();
+  auto navigation = fakes::makeFake<FakeNavigation>(L"https://desk.example.com/next");
   auto newWindow = fakes::makeFake<FakeNewWindow>();
   int windowsAfter = 0;
   runShell([&] {
@@ -275,24 +398,136 @@ TEST_F(BrowserViewTest, APagesProcessThatEndedIsLoadedAgainAndAHungOneIsLeftToTh
       fakes::makeFake<FakeProcessFailure>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
   auto hung = fakes::makeFake<FakeProcessFailure>(
       COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
-  runShell([&] {
-    runtime_.view->processFailed->Invoke(sender(runtime_), hung.get());
-    runtime_.view->processFailed->Invoke(sender(runtime_), exited.get());
+  auto frame = fakes::makeFake<FakeProcessFailure>(
+      COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+  runShellSteps({
+      [&] {
+        runtime_.view->processFailed->Invoke(sender(runtime_), hung.get());
+        runtime_.view->processFailed->Invoke(sender(runtime_), frame.get());
+        return true;
+      },
+      [&] {
+        EXPECT_EQ(runtime_.log.navigations.size(), 1u) << "nothing loaded for those";
+        runtime_.view->processFailed->Invoke(sender(runtime_), exited.get());
+        return true;
+      },
+      [&] { return navigatedTo(runtime_, 2); },
   });
-  EXPECT_EQ(runtime_.log.reloads, 1);
+  EXPECT_EQ(runtime_.log.navigations, (std::vector<std::wstring>{kStart, kStart}));
 }
 
-TEST_F(BrowserViewTest, APageThatClosesItselfTakesTheViewsHostAndLeavesTheWindow) {
+TEST_F(BrowserViewTest, AFailedNavigationShowsTheScreenWhichTheRetryTimerReplacesWithTheStart) {
+  std::optional<request_fakes::MadeResponse> screen;
+  runShellSteps({
+      [&] {
+        endNavigation(runtime_, failedToResolve());
+        return true;
+      },
+      [&] { return navigatedTo(runtime_, 2); },
+      [&] {
+        screen = fetch(runtime_, kScreen);
+        return true;
+      },
+      // The first wait is a couple of seconds, on the view's own timer.
+      [&] { return navigatedTo(runtime_, 3); },
+  });
+  EXPECT_EQ(runtime_.log.navigations, (std::vector<std::wstring>{kStart, kScreen, kStart}));
+  ASSERT_TRUE(screen) << "the shell's pages answered through the interception";
+  EXPECT_EQ(screen->status, 200);
+  const std::string body = bodyOf(screen);
+  EXPECT_NE(body.find("could not be looked up"), std::string::npos) << body;
+  EXPECT_NE(body.find("HOST_NAME_NOT_RESOLVED"), std::string::npos) << body;
+}
+
+TEST_F(BrowserViewTest, APageOfAnErrorStatusStandsAsTheServicesAnswer) {
+  runShellSteps({
+      [&] {
+        endNavigation(runtime_, {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 404});
+        endNavigation(runtime_, {false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0});
+        return true;
+      },
+      [&] { return true; },
+  });
+  EXPECT_EQ(runtime_.log.navigations, std::vector<std::wstring>{kStart});
+}
+
+TEST_F(BrowserViewTest, TheScreensTryAgainIsCancelledAndLoadsTheStartOnceTheScreenIsBack) {
+  constexpr const wchar_t* kTryAgain = L"http://marovel-shell.localhost/try-again?";
+  bool clickWentAhead = true;
+  bool goBackWentAhead = true;
+  runShellSteps({
+      [&] {
+        endNavigation(runtime_, failedToResolve());
+        return true;
+      },
+      [&] { return navigatedTo(runtime_, 2); },
+      [&] {
+        // The screen's form, as the page submits it: to the shell's scheme by its own name,
+        // which the runtime cannot load.
+        clickWentAhead = startNavigation(runtime_, L"marovel-shell://localhost/try-again?");
+        goBackWentAhead = startNavigation(runtime_, L"marovel-shell://localhost/go-back?");
+        return true;
+      },
+      [&] { return navigatedTo(runtime_, 3); },
+      [&] {
+        EXPECT_EQ(runtime_.log.navigations.back(), kTryAgain);
+        EXPECT_TRUE(startNavigation(runtime_, kTryAgain)) << "the screen, at the button's address";
+        endNavigation(runtime_, {});
+        return true;
+      },
+      [&] { return navigatedTo(runtime_, 4); },
+  });
+  EXPECT_FALSE(clickWentAhead);
+  EXPECT_FALSE(goBackWentAhead);
+  EXPECT_EQ(runtime_.log.navigations,
+            (std::vector<std::wstring>{kStart, kScreen, kTryAgain, kStart}));
+}
+
+TEST_F(BrowserViewTest, APageThatClosesItselfLeavesTheWindowWithThePageClosedScreenInANewView) {
+  HWND closedHost = nullptr;
   bool hostGone = false;
   bool windowThere = false;
-  runShell([&] {
-    const HWND host = runtime_.log.hostWindow;
-    runtime_.view->closeRequested->Invoke(sender(runtime_), nullptr);
-    hostGone = IsWindow(host) == FALSE;
-    windowThere = shellWindows() == 1;
+  ComPtr<testing::FakeWebView> closedView;
+  std::optional<request_fakes::MadeResponse> screen;
+  runShellSteps({
+      [&] {
+        closedHost = runtime_.log.hostWindow;
+        closedView = runtime_.view;
+        runtime_.view->closeRequested->Invoke(sender(runtime_), nullptr);
+        hostGone = IsWindow(closedHost) == FALSE;
+        windowThere = shellWindows() == 1;
+        return true;
+      },
+      [&] { return desktop_.hasView("main"); },
+      [&] {
+        screen = fetch(runtime_, kScreen);
+        return true;
+      },
   });
   EXPECT_TRUE(hostGone);
   EXPECT_TRUE(windowThere);
+  EXPECT_NE(runtime_.view.get(), closedView.get()) << "a view of its own";
+  EXPECT_NE(runtime_.log.hostWindow, closedHost);
+  EXPECT_EQ(runtime_.log.navigations, (std::vector<std::wstring>{kStart, kScreen}));
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->status, 200);
+  const std::string body = bodyOf(screen);
+  EXPECT_NE(body.find("The page closed itself"), std::string::npos) << body;
+}
+
+TEST_F(BrowserViewTest, NoScriptThatHoldsTheInvokeKeyRunsInTheShellsOwnPages) {
+  std::string key;
+  runShell([&] { key = started_.app->invokeKey(); });
+  ASSERT_FALSE(key.empty());
+  int holdingTheKey = 0;
+  for (const auto& added : runtime_.log.scripts) {
+    const std::string script = utf8FromWide(added);
+    const std::string firstLine = script.substr(0, script.find('\n'));
+    EXPECT_NE(firstLine.find(utf8FromWide(kShellPageCheck)), std::string::npos) << firstLine;
+    EXPECT_EQ(firstLine.rfind("if (", 0), 0u) << firstLine;
+    if (script.find(key) != std::string::npos) ++holdingTheKey;
+  }
+  EXPECT_GT(holdingTheKey, 0) << "the check looked at the scripts that matter";
 }
 
 TEST_F(BrowserViewTest, TheViewFollowsItsWindowsSizePositionAndFocus) {
@@ -300,7 +535,7 @@ TEST_F(BrowserViewTest, TheViewFollowsItsWindowsSizePositionAndFocus) {
     runtime_.log.controller.clear();
     const HWND window = GetParent(runtime_.log.hostWindow);
     SetWindowPos(window, nullptr, 10, 20, 1300, 800, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(window, WM_SETFOCUS, 0, 0);
+    SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
   });
   const auto& seen = runtime_.log.controller;
   EXPECT_NE(std::find(seen.begin(), seen.end(), "ParentMoved"), seen.end());
@@ -309,6 +544,64 @@ TEST_F(BrowserViewTest, TheViewFollowsItsWindowsSizePositionAndFocus) {
     return entry.rfind("Bounds=", 0) == 0 && entry != "Bounds=0x0";
   });
   EXPECT_TRUE(resized);
+}
+
+TEST(NavigationFailureConversion, TheRuntimesErrorStatusesReadAsTheShellsLoadFailures) {
+  struct Row {
+    COREWEBVIEW2_WEB_ERROR_STATUS status;
+    LoadFailureCause cause;
+    std::vector<CertificateProblem> problems;
+  };
+  const Row rows[] = {
+      {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, LoadFailureCause::NameNotResolved, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, LoadFailureCause::ConnectionRefused, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, LoadFailureCause::ConnectionLost, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, LoadFailureCause::ConnectionLost, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, LoadFailureCause::NetworkUnreachable, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, LoadFailureCause::NetworkUnreachable, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, LoadFailureCause::TimedOut, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED,
+       LoadFailureCause::CertificateInvalid,
+       {CertificateProblem::Expired}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT,
+       LoadFailureCause::CertificateInvalid,
+       {CertificateProblem::WrongHost}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED,
+       LoadFailureCause::CertificateInvalid,
+       {CertificateProblem::Revoked}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID,
+       LoadFailureCause::CertificateInvalid,
+       {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS,
+       LoadFailureCause::SecureConnectionFailed,
+       {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED,
+       LoadFailureCause::ProxyFailed,
+       {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, LoadFailureCause::Superseded, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED,
+       LoadFailureCause::Superseded,
+       {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED, LoadFailureCause::Other, {}},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, LoadFailureCause::Other, {}},
+      // A status of a runtime later than the SDK.
+      {static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(31), LoadFailureCause::Other, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.status));
+    const LoadFailure failure = loadFailureFrom("https://desk.example.com/", row.status);
+    EXPECT_EQ(failure.cause, row.cause);
+    EXPECT_EQ(failure.certificateProblems, row.problems);
+    EXPECT_EQ(failure.address, "https://desk.example.com/");
+    EXPECT_NE(failure.detail.find("(" + std::to_string(static_cast<int>(row.status)) + ")"),
+              std::string::npos)
+        << failure.detail;
+  }
+  EXPECT_EQ(webProcessEndFrom(COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY),
+            WebProcessEnd::ExceededMemoryLimit);
+  EXPECT_EQ(webProcessEndFrom(COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED), WebProcessEnd::Crashed);
+  EXPECT_EQ(webProcessEndFrom(COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED),
+            WebProcessEnd::Crashed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tests/windows/fake_requests.h"
 #include "win/wide_text.h"
 
 namespace marovel::testing {
@@ -149,8 +150,6 @@ class FakeController final : public fakes::NotImplemented<ICoreWebView2Controlle
   ComPtr<FakeWebView> view_;
 };
 
-class FakeResponse final : public fakes::NotImplemented<ICoreWebView2WebResourceResponse> {};
-
 class FakeEnvironment final : public fakes::NotImplemented<ICoreWebView2Environment15> {
  public:
   explicit FakeEnvironment(FakeRuntime& runtime) : runtime_(runtime) {}
@@ -170,9 +169,12 @@ class FakeEnvironment final : public fakes::NotImplemented<ICoreWebView2Environm
     });
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
-      IStream*, int, LPCWSTR, LPCWSTR, ICoreWebView2WebResourceResponse** response) override {
-    auto made = fakes::makeFake<FakeResponse>();
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** response) override {
+    if (content != nullptr) content->AddRef();
+    auto made = fakes::makeFake<request_fakes::FakeResponse>(
+        request_fakes::MadeResponse{status, reason, headers, ComPtr<IStream>::adopt(content)});
     runtime_.responses.push_back(made.query<ICoreWebView2WebResourceResponse>());
     return handOut(made, response);
   }
@@ -226,6 +228,14 @@ HRESULT STDMETHODCALLTYPE FakeWebView::add_ProcessFailed(
     ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) {
   return keep(processFailed, handler, token);
 }
+HRESULT STDMETHODCALLTYPE FakeWebView::add_NavigationCompleted(
+    ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token) {
+  return keep(navigationCompleted, handler, token);
+}
+HRESULT STDMETHODCALLTYPE FakeWebView::get_Source(LPWSTR* uri) {
+  *uri = request_fakes::runtimeCopy(source);
+  return S_OK;
+}
 HRESULT STDMETHODCALLTYPE FakeWebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
   log_.scripts.emplace_back(script);
@@ -245,6 +255,7 @@ HRESULT STDMETHODCALLTYPE FakeWebView::AddWebResourceRequestedFilterWithRequestS
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::Navigate(LPCWSTR uri) {
   log_.navigations.emplace_back(uri);
+  source = uri;
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::ExecuteScript(LPCWSTR script,

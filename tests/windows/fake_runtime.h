@@ -52,6 +52,9 @@ class FakeWebView final : public fakes::NotImplemented<ICoreWebView2_28> {
   ComPtr<ICoreWebView2WebMessageReceivedEventHandler> webMessageReceived;
   ComPtr<ICoreWebView2WebResourceRequestedEventHandler> webResourceRequested;
   ComPtr<ICoreWebView2ProcessFailedEventHandler> processFailed;
+  ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigationCompleted;
+  // What get_Source answers: the address last navigated to, unless a test says otherwise.
+  std::wstring source;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
@@ -73,6 +76,10 @@ class FakeWebView final : public fakes::NotImplemented<ICoreWebView2_28> {
                            EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;

@@ -6,6 +6,7 @@
 
 #include "settings/application_settings.h"
 #include "win/main_window.h"
+#include "win/ole_apartment.h"
 #include "win/wide_text.h"
 #include "win/windows_api.h"
 
@@ -80,6 +81,10 @@ class FakeDragData final : public IDataObject {
 class FileDropTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As the desktop does for its loop thread.
+    auto apartment = OleApartment::enter();
+    ASSERT_TRUE(apartment.ok()) << apartment.error().message;
+    apartment_ = std::move(apartment).value();
     auto settings = makeApplicationSettings("https://desk.example.com/login");
     auto window =
         MainWindow::create(settings.value().windows.at(0), std::nullopt, darkMode_,
@@ -107,6 +112,7 @@ class FileDropTest : public ::testing::Test {
     return found;
   }
 
+  std::unique_ptr<OleApartment> apartment_;
   DarkModeSupport darkMode_;
   std::vector<WindowEvent> events_;
   std::unique_ptr<MainWindow> window_;
