@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/windows/fake_requests.h"
 #include "tests/windows/fake_runtime.h"
 #include "win/navigation_failure_conversion.h"
+#include "win/user_folders.h"
 #include "win/wide_text.h"
 #include "win/win_desktop.h"
 
@@ -314,12 +316,25 @@ bool startNavigation(const FakeRuntime& runtime, std::wstring address) {
   return args->cancel == FALSE;
 }
 
-// What the view answers a page's GET of `address`, through its interception.
-std::optional<request_fakes::MadeResponse> fetch(const FakeRuntime& runtime, std::wstring address) {
-  auto args =
-      fakes::makeFake<request_fakes::FakeArguments>(fakes::makeFake<request_fakes::FakeRequest>(
-          request_fakes::PageRequest{std::move(address), L"GET", {}, {}}));
+// What the view answers a page's request of `address`, through its interception.
+std::optional<request_fakes::MadeResponse> fetch(const FakeRuntime& runtime, std::wstring address,
+                                                 std::wstring method = L"GET",
+                                                 request_fakes::WideHeaders headers = {},
+                                                 const std::string& body = {}) {
+  auto args = fakes::makeFake<request_fakes::FakeArguments>(
+      fakes::makeFake<request_fakes::FakeRequest>(request_fakes::PageRequest{
+          std::move(address), std::move(method), std::move(headers),
+          body.empty() ? ComPtr<IStream>() : request_fakes::memoryStream(body)}));
   runtime.view->webResourceRequested->Invoke(sender(runtime), args.get());
+  // The local origin answers from a worker; its answer comes back through the loop.
+  for (int turn = 0; turn < 500 && !args->response; ++turn) {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (!args->response) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
   if (!args->response) return std::nullopt;
   return *args->sent();
 }
@@ -361,14 +376,61 @@ TEST_F(BrowserViewTest, NavigationsGoAheadAndNewWindowsOpenNothing) {
 }
 
 TEST_F(BrowserViewTest, ADownloadIsSavedWithoutAQuestionUnderAFreeSafeNameInTheDownloadFolder) {
-  auto download = fakes::makeFake<FakeDownload>(L"C:\\proposed\\..\\charter party.pdf");
-  runShell([&] { runtime_.view->downloadStarting->Invoke(sender(runtime_), download.get()); });
-  EXPECT_EQ(download->handled, TRUE) << "no download bubble";
-  const std::filesystem::path saved(download->path);
-  EXPECT_EQ(saved.filename().wstring(), L"charter party.pdf");
-  EXPECT_TRUE(saved.is_absolute());
-  EXPECT_NE(saved.parent_path().wstring().find(L"Downloads"), std::wstring::npos)
-      << utf8FromWide(download->path);
+  const auto downloads = downloadsFolder();
+  ASSERT_TRUE(downloads.has_value());
+  std::filesystem::create_directories(*downloads);
+  // A file of the first name is there already.
+  const auto taken = *downloads / L"charter party.pdf";
+  std::ofstream(taken).put('x');
+  const struct {
+    const wchar_t* proposed;
+    const wchar_t* saved;
+  } cases[] = {
+      {L"C:\\proposed\\charter party.pdf", L"charter party (1).pdf"},
+      {L"C:\\proposed\\D:x", L"D_x"},
+      {L"C:\\proposed\\con.txt", L"_con.txt"},
+      {L"C:\\proposed\\notes.txt:hidden", L"notes.txt_hidden"},
+  };
+  std::vector<ComPtr<FakeDownload>> downloadsSeen;
+  for (const auto& c : cases) downloadsSeen.push_back(fakes::makeFake<FakeDownload>(c.proposed));
+  runShell([&] {
+    for (const auto& download : downloadsSeen) {
+      runtime_.view->downloadStarting->Invoke(sender(runtime_), download.get());
+    }
+  });
+  std::filesystem::remove(taken);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(utf8FromWide(cases[i].proposed));
+    EXPECT_EQ(downloadsSeen[i]->handled, TRUE) << "no download bubble";
+    const std::filesystem::path saved(downloadsSeen[i]->path);
+    EXPECT_EQ(saved.parent_path(), *downloads) << "in the download folder, not the proposed one";
+    EXPECT_EQ(saved.filename().wstring(), cases[i].saved);
+  }
+}
+
+TEST_F(BrowserViewTest, BothSchemesAreAnsweredByTheShellThroughTheInterception) {
+  std::optional<request_fakes::MadeResponse> call;
+  std::optional<request_fakes::MadeResponse> asset;
+  runShell([&] {
+    const std::wstring key = wideFromUtf8(started_.app->invokeKey());
+    call = fetch(runtime_, L"http://ipc.localhost/plugin%3Awindow%7Cset_title", L"POST",
+                 {{L"Content-Type", L"application/json"},
+                  {L"Shell-Invoke-Key", key},
+                  {L"Origin", L"https://desk.example.com"},
+                  {L"Shell-Callback", L"1"},
+                  {L"Shell-Error", L"2"}},
+                 R"({"title":"x"})");
+    asset = fetch(runtime_, L"http://marovel.localhost/app.js?v=3#top");
+  });
+  ASSERT_TRUE(call.has_value());
+  EXPECT_EQ(call->status, 200);
+  EXPECT_NE(call->headers.find(L"Shell-Response: error"), std::wstring::npos);
+  EXPECT_EQ(bodyOf(call), R"("Command plugin:window|set_title not allowed by ACL")");
+  ASSERT_TRUE(asset.has_value());
+  EXPECT_EQ(asset->status, 500);
+  EXPECT_NE(asset->headers.find(L"Access-Control-Allow-Origin: https://desk.example.com"),
+            std::wstring::npos);
+  EXPECT_EQ(bodyOf(asset), "asset not found: app.js");
 }
 
 TEST_F(BrowserViewTest, APostedCallIsAnsweredThroughExecuteScriptAndOtherMessagesReachNothing) {
