@@ -4,6 +4,7 @@
 
 #include "app/automation_request.h"
 #include "app/process_environment.h"
+#include "base/ascii_case.h"
 
 namespace marovel {
 namespace {
@@ -19,7 +20,11 @@ std::vector<std::string> closeRemoteInspection(bool keepAutomationServer) {
   for (const auto& entry : environmentEntries()) {
     const std::string_view variable(entry);
     const std::string_view name = variable.substr(0, variable.find('='));
-    if (!name.starts_with(kInspectionPrefix) && name != kWebView2Arguments) continue;
+    // Windows' names ignore case, so the runtime's variable is matched the same way.
+    if (!name.starts_with(kInspectionPrefix) &&
+        !equalsIgnoringAsciiCase(name, kWebView2Arguments)) {
+      continue;
+    }
     if (keepAutomationServer && name == kInspectorServerVariable) continue;
     names.emplace_back(name);
   }

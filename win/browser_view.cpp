@@ -505,9 +505,9 @@ void BrowserView::pageClosedItself() {
   // The main window stays; only the view's host goes, and the shell is told.
   removeHandlers();
   recovery_.reset();
+  // The controller is closed with the view, outside the runtime's own handler: closing it may
+  // run the loop, where the view itself could go.
   releaseDropTargets();
-  if (controller_) controller_->Close();
-  controller_ = ComPtr<ICoreWebView2Controller>();
   if (host_ != nullptr) DestroyWindow(host_);
   host_ = nullptr;
   if (plan_.documentEnded) plan_.documentEnded(plan_.window.label);
@@ -544,6 +544,7 @@ HRESULT BrowserView::onNewWindowRequested(ICoreWebView2NewWindowRequestedEventAr
 }
 
 HRESULT BrowserView::onDownloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
+  if (recovery_) recovery_->downloadStarted();
   LPWSTR proposed = nullptr;
   if (const HRESULT got = args->get_ResultFilePath(&proposed); FAILED(got)) return got;
   const std::filesystem::path suggested(takeText(proposed));
@@ -556,7 +557,7 @@ HRESULT BrowserView::onDownloadStarting(ICoreWebView2DownloadStartingEventArgs* 
   });
   const std::filesystem::path path = folder / std::filesystem::path(wideFromUtf8(free));
   // The name is one plain name by now; should it ever name another folder, nothing is saved.
-  if (path.parent_path() != folder) return args->put_Cancel(TRUE);
+  if (path.parent_path() != (folder / L"x").parent_path()) return args->put_Cancel(TRUE);
   if (const HRESULT put = args->put_ResultFilePath(path.wstring().c_str()); FAILED(put)) return put;
   // Saved without the runtime's own download bubble.
   return args->put_Handled(TRUE);

@@ -57,8 +57,11 @@ bool LoadRecoveryDriver::navigationStarting(ICoreWebView2NavigationStartingEvent
   }
   UINT64 id = 0;
   if (SUCCEEDED(args->get_NavigationId(&id))) rememberNavigation(id, address);
+  downloadSinceNavigation_ = false;
   return true;
 }
+
+void LoadRecoveryDriver::downloadStarted() { downloadSinceNavigation_ = true; }
 
 void LoadRecoveryDriver::contentLoading(ICoreWebView2ContentLoadingEventArgs* args) {
   BOOL errorPage = FALSE;
@@ -83,7 +86,19 @@ void LoadRecoveryDriver::navigationCompleted(ICoreWebView2NavigationCompletedEve
   }
   COREWEBVIEW2_WEB_ERROR_STATUS error = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   args->get_WebErrorStatus(&error);
-  follow(parts_.recovery->loadFailed(loadFailureFrom(address, error)));
+  LoadFailure failure = loadFailureFrom(address, error);
+  // A link that gives a file ends its navigation as aborted; the page it left stands.
+  if (error != COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED) return reportFailure(failure);
+  if (downloadSinceNavigation_) return;
+  parts_.postToUiThread([self = std::weak_ptr<LoadRecoveryDriver*>(self_), failure]() mutable {
+    auto alive = self.lock();
+    if (!alive || *alive == nullptr || (*alive)->downloadSinceNavigation_) return;
+    (*alive)->reportFailure(std::move(failure));
+  });
+}
+
+void LoadRecoveryDriver::reportFailure(LoadFailure failure) {
+  follow(parts_.recovery->loadFailed(std::move(failure)));
 }
 
 void LoadRecoveryDriver::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {

@@ -48,8 +48,11 @@ class LoadRecoveryDriver {
   void contentLoading(ICoreWebView2ContentLoadingEventArgs* args);
   void navigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
   void processFailed(ICoreWebView2ProcessFailedEventArgs* args);
+  // A download began: the navigation that gave it ends as an aborted one, and is no failure.
+  void downloadStarted();
 
  private:
+  void reportFailure(LoadFailure failure);
   void follow(const RecoveryStep& step);
   void wakeIn(std::optional<std::chrono::milliseconds> wait);
   // Loads `address` once the runtime's handler that asked for it has returned.
@@ -70,6 +73,9 @@ class LoadRecoveryDriver {
   // The address each top-level navigation under way has reached, redirects included: the
   // runtime names none when it reports the end.
   std::map<std::uint64_t, std::string> navigations_;
+  // Whether a download began since the last top-level navigation started; an aborted
+  // navigation waits one turn for it, as the runtime may tell of the download after its end.
+  bool downloadSinceNavigation_ = false;
   // Handed to posted tasks, which find it empty once the driver is gone.
   std::shared_ptr<LoadRecoveryDriver*> self_;
 };

@@ -64,6 +64,10 @@ void UiThreadTasks::runQueued() {
       if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
+      // Should this task run a nested loop, the ones behind it are woken there.
+      if (!queue_.empty() && !wakePosted_) {
+        wakePosted_ = PostMessageW(window_, kRunTasks, 0, 0) != FALSE;
+      }
     }
     task();
   }

@@ -116,7 +116,16 @@ Result<void> WinDesktop::createWindow(WindowPlan plan) {
   windows_[label] = Entry{std::move(window).value(), nullptr, plan.events};
   auto view = makeView(std::move(plan), *windows_[label].window);
   auto it = windows_.find(label);
-  if (it == windows_.end()) return Error{"the window `" + label + "` went while its view was made"};
+  // Closed while its view was made (the runtime may take seconds): the shell has been told of
+  // its end as of any window's, and that is no failure to start.
+  if (it == windows_.end()) return success();
+  if (!view && quitting_) {
+    // The wait for the runtime ended because the program is ending: nothing failed either.
+    auto ending = std::move(it->second.window);
+    windows_.erase(it);
+    ending->destroy();
+    return success();
+  }
   if (!view) {
     auto failed = std::move(it->second.window);
     windows_.erase(it);
@@ -179,8 +188,11 @@ void WinDesktop::releaseLater(Entry entry) {
 void WinDesktop::destroyWindow(const std::string& label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
-  it->second.view.reset();
-  it->second.window->destroy();
+  // Closing the view may run the loop, where the window can go: look it up again after.
+  auto view = std::move(it->second.view);
+  view.reset();
+  it = windows_.find(label);
+  if (it != windows_.end()) it->second.window->destroy();
 }
 
 void WinDesktop::closeWindow(const std::string& label) {

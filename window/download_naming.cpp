@@ -20,7 +20,9 @@ std::string fitFileNameLimit(const std::string& name) {
 }
 
 bool isWindowsDeviceName(std::string_view name) {
-  const std::string stem = lowerAscii(name.substr(0, name.find('.')));
+  // Windows drops the spaces and dots that end a name's first part: "con .txt" is CON.
+  std::string stem = lowerAscii(name.substr(0, name.find('.')));
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
   if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
   return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
          stem[3] >= '0' && stem[3] <= '9';

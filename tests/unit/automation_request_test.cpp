@@ -95,11 +95,13 @@ TEST(AutomationDecision, ADrivenRunKeepsTheServerAddressAndNothingElseOfTheInspe
 }
 
 TEST(AutomationDecision, WebView2IsGivenNoBrowserArgumentsFromTheEnvironment) {
-  setEnvironmentVariable("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222");
+  setEnvironmentVariable("webview2_additional_browser_arguments", "--remote-debugging-port=9222");
   setEnvironmentVariable("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1");
   const auto removed = closeRemoteInspection(true);
+  EXPECT_EQ(std::getenv("webview2_additional_browser_arguments"), nullptr);
   EXPECT_EQ(std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"), nullptr);
-  EXPECT_EQ(removed, std::vector<std::string>{"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"});
+  EXPECT_EQ(removed, std::vector<std::string>{"webview2_additional_browser_arguments"})
+      << "the name in any case, as Windows reads it";
   // Where the runtime is looked for stays the loader's, as its documentation describes.
   EXPECT_STREQ(std::getenv("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"), "1");
   removeEnvironmentVariable("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");

@@ -44,6 +44,7 @@ TEST(DownloadNaming, OnWindowsNamesCannotNameADriveAStreamOrADevice) {
       {"nul.txt", "_nul.txt"},
       {"Com1.log", "_Com1.log"},
       {"lpt9", "_lpt9"},
+      {"con .txt", "_con .txt"},
       {"console.txt", "console.txt"},
       {"com10.txt", "com10.txt"},
   };

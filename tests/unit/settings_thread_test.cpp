@@ -15,12 +15,21 @@ namespace marovel {
 namespace {
 
 TEST(SettingsThread, RunsOnANamedThreadWithAnEightMebibyteStack) {
+#if defined(__GLIBC__)
+  // New threads get 8 MiB by default here anyway: a smaller default shows what was asked.
+  pthread_attr_t defaults;
+  pthread_getattr_default_np(&defaults);
+  pthread_attr_t small;
+  pthread_attr_init(&small);
+  pthread_attr_setstacksize(&small, 1u << 20);
+  pthread_setattr_default_np(&small);
+  pthread_attr_destroy(&small);
+#endif
   std::string name;
   std::size_t stack = 0;
   auto produced = produceOnSettingsThread<int>([&] {
     name = currentThreadName();
 #if defined(__GLIBC__)
-    // Linux's default for new threads is 8 MiB already; its own record shows what was asked.
     pthread_attr_t attributes;
     pthread_getattr_np(pthread_self(), &attributes);
     pthread_attr_getstacksize(&attributes, &stack);
@@ -40,6 +49,10 @@ TEST(SettingsThread, RunsOnANamedThreadWithAnEightMebibyteStack) {
   EXPECT_EQ(produced.value(), 42);
   EXPECT_EQ(name, "settings-ctx");
   EXPECT_GE(stack, kSettingsThreadStack);
+#if defined(__GLIBC__)
+  pthread_setattr_default_np(&defaults);
+  pthread_attr_destroy(&defaults);
+#endif
 }
 
 TEST(SettingsThread, ReportsWhenNothingWasDelivered) {

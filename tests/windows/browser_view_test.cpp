@@ -513,6 +513,36 @@ TEST_F(BrowserViewTest, APageOfAnErrorStatusStandsAsTheServicesAnswer) {
   EXPECT_EQ(runtime_.log.navigations, std::vector<std::wstring>{kStart});
 }
 
+// A link that gives a file ends its navigation as aborted, before or after the runtime tells of
+// the download; the page it left stands either way, while an aborted load with no download is
+// a failure.
+TEST_F(BrowserViewTest, ALinkThatGivesAFileLeavesThePageStanding) {
+  const NavigationEnd aborted{false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0};
+  std::vector<std::wstring> afterDownloads;
+  runShellSteps({
+      [&] {
+        auto first = fakes::makeFake<FakeDownload>(L"C:\\proposed\\a.pdf");
+        runtime_.view->downloadStarting->Invoke(sender(runtime_), first.get());
+        endNavigation(runtime_, aborted);
+        startNavigation(runtime_, L"https://desk.example.com/report");
+        endNavigation(runtime_, aborted);
+        auto second = fakes::makeFake<FakeDownload>(L"C:\\proposed\\b.pdf");
+        runtime_.view->downloadStarting->Invoke(sender(runtime_), second.get());
+        return true;
+      },
+      [&] {
+        afterDownloads = runtime_.log.navigations;
+        startNavigation(runtime_, L"https://desk.example.com/other");
+        endNavigation(runtime_, aborted);
+        return true;
+      },
+      [&] { return navigatedTo(runtime_, 2); },
+  });
+  EXPECT_EQ(afterDownloads, std::vector<std::wstring>{kStart}) << "no failed-load screen";
+  ASSERT_EQ(runtime_.log.navigations.size(), 2u);
+  EXPECT_EQ(runtime_.log.navigations[1].rfind(L"http://marovel-shell.localhost/", 0), 0u);
+}
+
 TEST_F(BrowserViewTest, TheScreensTryAgainIsCancelledAndLoadsTheStartOnceTheScreenIsBack) {
   constexpr const wchar_t* kTryAgain = L"http://marovel-shell.localhost/try-again?";
   bool clickWentAhead = true;
