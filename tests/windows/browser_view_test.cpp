@@ -361,6 +361,14 @@ int shellWindows() {
   return count;
 }
 
+TEST_F(BrowserViewTest, AViewThatGoesTakesEveryHandlerItRegisteredBackOffTheRuntime) {
+  std::size_t registered = 0;
+  runShell([&] { registered = runtime_.log.liveHandlers.size(); });
+  EXPECT_EQ(registered, 9u);
+  EXPECT_TRUE(runtime_.log.liveHandlers.empty())
+      << runtime_.log.liveHandlers.size() << " handlers outlive their view";
+}
+
 TEST_F(BrowserViewTest, NavigationsGoAheadAndNewWindowsOpenNothing) {
   auto navigation = fakes::makeFake<FakeNavigation>(L"https://desk.example.com/next");
   auto newWindow = fakes::makeFake<FakeNewWindow>();

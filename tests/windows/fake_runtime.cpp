@@ -1,5 +1,6 @@
 #include "tests/windows/fake_runtime.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "tests/windows/fake_requests.h"
@@ -198,39 +199,39 @@ HRESULT STDMETHODCALLTYPE FakeWebView::get_Profile(ICoreWebView2Profile** profil
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_WindowCloseRequested(
     ICoreWebView2WindowCloseRequestedEventHandler* handler, EventRegistrationToken* token) {
-  return keep(closeRequested, handler, token);
+  return remember(keep(closeRequested, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_ContentLoading(
     ICoreWebView2ContentLoadingEventHandler* handler, EventRegistrationToken* token) {
-  return keep(contentLoading, handler, token);
+  return remember(keep(contentLoading, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_NavigationStarting(
     ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) {
-  return keep(navigationStarting, handler, token);
+  return remember(keep(navigationStarting, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_NewWindowRequested(
     ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken* token) {
-  return keep(newWindowRequested, handler, token);
+  return remember(keep(newWindowRequested, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_DownloadStarting(
     ICoreWebView2DownloadStartingEventHandler* handler, EventRegistrationToken* token) {
-  return keep(downloadStarting, handler, token);
+  return remember(keep(downloadStarting, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_WebMessageReceived(
     ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) {
-  return keep(webMessageReceived, handler, token);
+  return remember(keep(webMessageReceived, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_WebResourceRequested(
     ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken* token) {
-  return keep(webResourceRequested, handler, token);
+  return remember(keep(webResourceRequested, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_ProcessFailed(
     ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) {
-  return keep(processFailed, handler, token);
+  return remember(keep(processFailed, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::add_NavigationCompleted(
     ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token) {
-  return keep(navigationCompleted, handler, token);
+  return remember(keep(navigationCompleted, handler, token), *token);
 }
 HRESULT STDMETHODCALLTYPE FakeWebView::get_Source(LPWSTR* uri) {
   *uri = request_fakes::runtimeCopy(source);
@@ -263,6 +264,34 @@ HRESULT STDMETHODCALLTYPE FakeWebView::ExecuteScript(LPCWSTR script,
   log_.executed.emplace_back(script);
   return S_OK;
 }
+HRESULT FakeWebView::remember(HRESULT added, EventRegistrationToken token) {
+  log_.liveHandlers.push_back(token.value);
+  return added;
+}
+
+HRESULT FakeWebView::forget(EventRegistrationToken token) {
+  auto& live = log_.liveHandlers;
+  const auto found = std::find(live.begin(), live.end(), token.value);
+  if (found == live.end()) return E_INVALIDARG;  // as the runtime answers a token it never gave
+  live.erase(found);
+  return S_OK;
+}
+
+#define MAROVEL_FAKE_REMOVAL(event)                                                     \
+  HRESULT STDMETHODCALLTYPE FakeWebView::remove_##event(EventRegistrationToken token) { \
+    return forget(token);                                                               \
+  }
+MAROVEL_FAKE_REMOVAL(WindowCloseRequested)
+MAROVEL_FAKE_REMOVAL(ContentLoading)
+MAROVEL_FAKE_REMOVAL(NavigationStarting)
+MAROVEL_FAKE_REMOVAL(NavigationCompleted)
+MAROVEL_FAKE_REMOVAL(NewWindowRequested)
+MAROVEL_FAKE_REMOVAL(DownloadStarting)
+MAROVEL_FAKE_REMOVAL(WebMessageReceived)
+MAROVEL_FAKE_REMOVAL(WebResourceRequested)
+MAROVEL_FAKE_REMOVAL(ProcessFailed)
+#undef MAROVEL_FAKE_REMOVAL
+
 HRESULT STDMETHODCALLTYPE FakeWebView::Reload() {
   ++log_.reloads;
   return S_OK;

@@ -7,6 +7,7 @@
 
 #include <webview2_fakes.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,6 +37,8 @@ struct RuntimeLog {
   std::vector<int> colorSchemes;
   bool privateMode = true;
   HWND hostWindow = nullptr;
+  // Tokens of the handlers registered and not yet taken back.
+  std::vector<std::int64_t> liveHandlers;
   int reloads = 0;
 };
 
@@ -90,8 +93,19 @@ class FakeWebView final : public fakes::NotImplemented<ICoreWebView2_28> {
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
                                           ICoreWebView2ExecuteScriptCompletedHandler*) override;
   HRESULT STDMETHODCALLTYPE Reload() override;
+  HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
 
  private:
+  HRESULT remember(HRESULT added, EventRegistrationToken token);
+  HRESULT forget(EventRegistrationToken token);
   RuntimeLog& log_;
 };
 
