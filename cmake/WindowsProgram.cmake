@@ -64,7 +64,7 @@ marovel_add_test_binary(window_tests
   TIMEOUT 60
   SERIAL
   SOURCES tests/windows/window_test.cpp tests/windows/window_placement_test.cpp
-          tests/windows/file_drop_test.cpp
+          tests/windows/file_drop_test.cpp tests/windows/system_random_test.cpp
   LIBRARIES marovel::desktop GTest::gtest_main)
 
 # The WebView2 view as the program makes it, against a runtime of fakes of the SDK's interfaces.
