@@ -11,6 +11,7 @@
 #include "win/environment_options.h"
 #include "win/file_drop_target.h"
 #include "win/system_error.h"
+#include "win/task_memory_text.h"
 #include "win/web_resource_conversion.h"
 #include "win/wide_text.h"
 #include "window/browser_view_options.h"
@@ -72,19 +73,11 @@ struct Completion {
 
   HRESULT deliver(HRESULT outcome, Interface* delivered) {
     result = outcome;
-    if (delivered != nullptr) {
-      delivered->AddRef();
-      value = ComPtr<Interface>::adopt(delivered);
-    }
+    if (delivered != nullptr) value = ComPtr<Interface>::retain(delivered);
     done = true;
     return S_OK;
   }
 };
-
-std::wstring takeText(LPWSTR text) {
-  std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(text, CoTaskMemFree);
-  return text != nullptr ? std::wstring(text) : std::wstring();
-}
 
 // `source`, run only where every one of `conditions` holds.
 std::wstring guarded(const std::string& source, const std::vector<std::string>& conditions) {
@@ -545,9 +538,9 @@ HRESULT BrowserView::onNewWindowRequested(ICoreWebView2NewWindowRequestedEventAr
 
 HRESULT BrowserView::onDownloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
   if (recovery_) recovery_->downloadStarted();
-  LPWSTR proposed = nullptr;
-  if (const HRESULT got = args->get_ResultFilePath(&proposed); FAILED(got)) return got;
-  const std::filesystem::path suggested(takeText(proposed));
+  TaskMemoryText proposed;
+  if (const HRESULT got = args->get_ResultFilePath(proposed.put()); FAILED(got)) return got;
+  const std::filesystem::path suggested(proposed.wide());
   const std::string name = windowsSafeDownloadName(utf8FromWide(suggested.filename().wstring()));
   const std::filesystem::path folder =
       parts_.downloadFolder.empty() ? suggested.parent_path() : parts_.downloadFolder;
@@ -564,17 +557,14 @@ HRESULT BrowserView::onDownloadStarting(ICoreWebView2DownloadStartingEventArgs* 
 }
 
 HRESULT BrowserView::onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  LPWSTR text = nullptr;
+  TaskMemoryText message;
   // Anything but text reaches nothing.
-  if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
-  std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> message(text, CoTaskMemFree);
-  // No more is copied than the bridge takes: a longer text is refused there by its length.
-  const std::wstring_view bounded(text, wcsnlen(text, kMaxCallBodyBytes + 1));
-  LPWSTR source = nullptr;
-  if (const HRESULT got = args->get_Source(&source); FAILED(got)) return got;
-  const std::wstring document = takeText(source);
+  if (FAILED(args->TryGetWebMessageAsString(message.put())) || message.empty()) return S_OK;
+  TaskMemoryText source;
+  if (const HRESULT got = args->get_Source(source.put()); FAILED(got)) return got;
   if (plan_.postedMessage) {
-    plan_.postedMessage(plan_.window.label, utf8FromWide(bounded), utf8FromWide(document));
+    // No more is copied than the bridge takes: a longer text is refused there by its length.
+    plan_.postedMessage(plan_.window.label, message.utf8UpTo(kMaxCallBodyBytes), source.utf8());
   }
   return S_OK;
 }

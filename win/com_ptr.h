@@ -27,6 +27,12 @@ class ComPtr {
     if (object_ != nullptr) object_->Release();
   }
 
+  // Holds a reference of its own to an object the caller only borrows (an argument, say).
+  static ComPtr retain(T* object) {
+    if (object != nullptr) object->AddRef();
+    return adopt(object);
+  }
+
   // Takes over a reference the caller already holds (an out parameter's, say).
   static ComPtr adopt(T* object) {
     ComPtr owned;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "win/navigation_failure_conversion.h"
+#include "win/task_memory_text.h"
 #include "win/wide_text.h"
 #include "window/shell_pages.h"
 
@@ -22,18 +23,11 @@ std::map<UINT_PTR, LoadRecoveryDriver*>& wakeTimers() {
   return timers;
 }
 
-std::wstring takenText(LPWSTR text) {
-  std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(text, CoTaskMemFree);
-  return text != nullptr ? std::wstring(text) : std::wstring();
-}
-
 // The same arguments through a later version of their interface, or empty on a runtime
 // without it.
 template <typename Later, typename Given>
 ComPtr<Later> laterVersionOf(Given* given) {
-  ComPtr<Later> later;
-  given->QueryInterface(__uuidof(Later), reinterpret_cast<void**>(later.put()));
-  return later;
+  return ComPtr<Given>::retain(given).template query<Later>();
 }
 
 }  // namespace
@@ -44,9 +38,9 @@ LoadRecoveryDriver::LoadRecoveryDriver(LoadRecoveryDriverParts parts)
 LoadRecoveryDriver::~LoadRecoveryDriver() { wakeIn(std::nullopt); }
 
 bool LoadRecoveryDriver::navigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
-  LPWSTR uri = nullptr;
-  if (FAILED(args->get_Uri(&uri))) return true;
-  const std::string asked = utf8FromWide(takenText(uri));
+  TaskMemoryText uri;
+  if (FAILED(args->get_Uri(uri.put()))) return true;
+  const std::string asked = uri.utf8();
   const std::string address = coreAddressOf(asked);
   const NavigationDecision decided = parts_.recovery->navigationRequested(address);
   follow(decided.step);
@@ -180,9 +174,9 @@ std::string LoadRecoveryDriver::coreAddressOf(std::string address) const {
 }
 
 std::string LoadRecoveryDriver::shownAddress() const {
-  LPWSTR source = nullptr;
-  if (FAILED(parts_.webView->get_Source(&source))) return {};
-  return coreAddressOf(utf8FromWide(takenText(source)));
+  TaskMemoryText source;
+  if (FAILED(parts_.webView->get_Source(source.put()))) return {};
+  return coreAddressOf(source.utf8());
 }
 
 void LoadRecoveryDriver::rememberNavigation(std::uint64_t id, std::string address) {

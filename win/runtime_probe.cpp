@@ -2,16 +2,15 @@
 
 #include "win/webview2_api.h"
 
-#include <memory>
+#include "win/task_memory_text.h"
 
 namespace marovel {
 
 bool webView2RuntimeAvailable() {
-  wchar_t* version = nullptr;
-  const HRESULT result = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
-  std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(version, CoTaskMemFree);
+  TaskMemoryText version;
+  const HRESULT result = GetAvailableCoreWebView2BrowserVersionString(nullptr, version.put());
   // Older loaders answer S_OK with no version when nothing is installed.
-  return SUCCEEDED(result) && version != nullptr;
+  return SUCCEEDED(result) && !version.empty();
 }
 
 }  // namespace marovel

@@ -6,8 +6,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <memory>
-
+#include "win/task_memory_text.h"
 #include "win/wide_text.h"
 
 namespace marovel {
@@ -15,11 +14,10 @@ namespace marovel {
 namespace {
 
 std::optional<std::filesystem::path> knownFolder(REFKNOWNFOLDERID id) {
-  wchar_t* folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &folder);
-  std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(folder, CoTaskMemFree);
-  if (FAILED(result) || folder == nullptr || *folder == L'\0') return std::nullopt;
-  return std::filesystem::path(folder);
+  TaskMemoryText folder;
+  const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, folder.put());
+  if (FAILED(result) || folder.wide().empty()) return std::nullopt;
+  return std::filesystem::path(folder.wide());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "win/com_ptr.h"
 #include "win/content_stream_body.h"
 #include "win/system_error.h"
+#include "win/task_memory_text.h"
 #include "win/wide_text.h"
 #include "window/intercepted_reply.h"
 #include "window/intercepted_request.h"
@@ -17,32 +18,6 @@ namespace {
 
 using SharedUiThread = std::shared_ptr<const UiThreadHandle>;
 
-// Text the runtime hands out, freed with CoTaskMemFree.
-class RuntimeText {
- public:
-  RuntimeText() = default;
-  RuntimeText(const RuntimeText&) = delete;
-  RuntimeText& operator=(const RuntimeText&) = delete;
-  ~RuntimeText() { CoTaskMemFree(text_); }
-
-  LPWSTR* put() { return &text_; }
-  // The length in UTF-16 units, counted no further than just past `limit`: the units are a
-  // lower bound on the UTF-8 bytes, so a text found longer is refused without more cost.
-  std::size_t unitsUpTo(std::size_t limit) const {
-    return text_ != nullptr ? wcsnlen(text_, limit + 1) : 0;
-  }
-  std::string utf8() const { return text_ != nullptr ? utf8FromWide(text_) : std::string(); }
-
- private:
-  LPWSTR text_ = nullptr;
-};
-
-template <typename T>
-ComPtr<T> retained(T* object) {
-  object->AddRef();
-  return ComPtr<T>::adopt(object);
-}
-
 Error runtimeError(const char* what, HRESULT result) {
   return Error{std::string("cannot read the request's ") + what + ": " +
                systemErrorText(static_cast<std::uint32_t>(result))};
@@ -50,7 +25,7 @@ Error runtimeError(const char* what, HRESULT result) {
 
 Result<InterceptedSchemes::Match> readAddress(ICoreWebView2WebResourceRequest* request,
                                               const InterceptedSchemes& schemes) {
-  RuntimeText uri;
+  TaskMemoryText uri;
   if (const HRESULT result = request->get_Uri(uri.put()); FAILED(result)) {
     return runtimeError("address", result);
   }
@@ -60,7 +35,7 @@ Result<InterceptedSchemes::Match> readAddress(ICoreWebView2WebResourceRequest* r
 }
 
 Result<std::string> readMethod(ICoreWebView2WebResourceRequest* request) {
-  RuntimeText method;
+  TaskMemoryText method;
   if (const HRESULT result = request->get_Method(method.put()); FAILED(result)) {
     return runtimeError("method", result);
   }
@@ -74,8 +49,8 @@ Result<void> readHeader(ICoreWebView2HttpHeadersCollectionIterator* iterator,
                         InterceptedHeaders& headers) {
   // One header too many is refused before the runtime is even asked for it.
   if (auto room = headers.checkRoomFor(0); !room) return room.error();
-  RuntimeText name;
-  RuntimeText value;
+  TaskMemoryText name;
+  TaskMemoryText value;
   if (const HRESULT result = iterator->GetCurrentHeader(name.put(), value.put()); FAILED(result)) {
     return runtimeError("headers", result);
   }
@@ -234,8 +209,8 @@ void handOverWebResourceRequest(ICoreWebView2WebResourceRequestedEventArgs* args
                "cannot defer the request: " + systemErrorText(static_cast<std::uint32_t>(result))});
     return;
   }
-  pending.args = retained(args);
-  pending.environment = retained(environment);
+  pending.args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args);
+  pending.environment = ComPtr<ICoreWebView2Environment>::retain(environment);
   SchemeResponder respond = responderFor(keptForUiThread(std::move(pending), ui), ui);
   (*converted->handler)(viewLabel, std::move(converted->record), std::move(respond));
 }
