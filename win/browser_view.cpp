@@ -284,99 +284,91 @@ Result<void> BrowserView::applySettings() {
   return success();
 }
 
-Result<void> BrowserView::addHandlers() {
-  // Each handler is registered with the token the runtime gives back, and taken off again when
-  // the view goes, so that no event reaches a view that is gone.
-  const auto check = [](const char* what, HRESULT result) -> Result<void> {
-    if (FAILED(result)) return creationError(std::string("the ") + what + " handler", result);
-    return success();
-  };
+template <typename Source, typename Handler, typename Function>
+Result<void> BrowserView::listen(
+    const char* what, const ComPtr<Source>& source,
+    HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+    HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken), Function function) {
+  auto handler = comCallback<Handler>(std::move(function));
   EventRegistrationToken token{};
-  auto closeRequested =
-      comCallback<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) {
-        pageClosedItself();
-        return S_OK;
-      });
-  if (auto added = check("close", webView_->add_WindowCloseRequested(closeRequested.get(), &token));
+  if (const HRESULT added = (source.get()->*add)(handler.get(), &token); FAILED(added)) {
+    return creationError(std::string("the ") + what + " handler", added);
+  }
+  removals_.push_back([source, remove, token] { (source.get()->*remove)(token); });
+  return success();
+}
+
+Result<void> BrowserView::addHandlers() {
+  // Each handler is taken off again when the view goes, so that no event reaches a view that
+  // is gone.
+  const auto& view = webView_;
+  if (auto added = listen("close", view, &ICoreWebView2::add_WindowCloseRequested,
+                          &ICoreWebView2::remove_WindowCloseRequested,
+                          [this](ICoreWebView2*, IUnknown*) {
+                            pageClosedItself();
+                            return S_OK;
+                          });
       !added) {
     return added;
   }
-  removals_.push_back([view = webView_, token] { view->remove_WindowCloseRequested(token); });
-
-  auto contentLoading = comCallback<ICoreWebView2ContentLoadingEventHandler>(
-      [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
-        return onContentLoading(args);
-      });
-  if (auto added = check("load", webView_->add_ContentLoading(contentLoading.get(), &token));
+  if (auto added = listen("load", view, &ICoreWebView2::add_ContentLoading,
+                          &ICoreWebView2::remove_ContentLoading,
+                          [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
+                            return onContentLoading(args);
+                          });
       !added) {
     return added;
   }
-  removals_.push_back([view = webView_, token] { view->remove_ContentLoading(token); });
-
-  auto navigationStarting = comCallback<ICoreWebView2NavigationStartingEventHandler>(
-      [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-        return onNavigationStarting(args);
-      });
-  if (auto added =
-          check("navigation", webView_->add_NavigationStarting(navigationStarting.get(), &token));
+  if (auto added = listen("navigation", view, &ICoreWebView2::add_NavigationStarting,
+                          &ICoreWebView2::remove_NavigationStarting,
+                          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                            return onNavigationStarting(args);
+                          });
       !added) {
     return added;
   }
-  removals_.push_back([view = webView_, token] { view->remove_NavigationStarting(token); });
-
-  auto navigationCompleted = comCallback<ICoreWebView2NavigationCompletedEventHandler>(
-      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-        return onNavigationCompleted(args);
-      });
-  if (auto added = check("navigation's end",
-                         webView_->add_NavigationCompleted(navigationCompleted.get(), &token));
+  if (auto added = listen("navigation's end", view, &ICoreWebView2::add_NavigationCompleted,
+                          &ICoreWebView2::remove_NavigationCompleted,
+                          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                            return onNavigationCompleted(args);
+                          });
       !added) {
     return added;
   }
-  removals_.push_back([view = webView_, token] { view->remove_NavigationCompleted(token); });
-
-  auto newWindow = comCallback<ICoreWebView2NewWindowRequestedEventHandler>(
-      [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-        return onNewWindowRequested(args);
-      });
-  if (auto added = check("new window", webView_->add_NewWindowRequested(newWindow.get(), &token));
+  if (auto added = listen("new window", view, &ICoreWebView2::add_NewWindowRequested,
+                          &ICoreWebView2::remove_NewWindowRequested,
+                          [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                            return onNewWindowRequested(args);
+                          });
       !added) {
     return added;
   }
-  removals_.push_back([view = webView_, token] { view->remove_NewWindowRequested(token); });
-
-  if (auto fourth = webView_.query<ICoreWebView2_4>()) {
-    auto download = comCallback<ICoreWebView2DownloadStartingEventHandler>(
-        [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-          return onDownloadStarting(args);
-        });
-    if (auto added = check("download", fourth->add_DownloadStarting(download.get(), &token));
+  if (auto fourth = view.query<ICoreWebView2_4>()) {
+    if (auto added = listen("download", fourth, &ICoreWebView2_4::add_DownloadStarting,
+                            &ICoreWebView2_4::remove_DownloadStarting,
+                            [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                              return onDownloadStarting(args);
+                            });
         !added) {
       return added;
     }
-    removals_.push_back([fourth, token] { fourth->remove_DownloadStarting(token); });
   }
-
-  auto message = comCallback<ICoreWebView2WebMessageReceivedEventHandler>(
-      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-        return onWebMessage(args);
-      });
-  if (auto added = check("message", webView_->add_WebMessageReceived(message.get(), &token));
+  if (auto added = listen("message", view, &ICoreWebView2::add_WebMessageReceived,
+                          &ICoreWebView2::remove_WebMessageReceived,
+                          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                            return onWebMessage(args);
+                          });
       !added) {
     return added;
   }
-  removals_.push_back([view = webView_, token] { view->remove_WebMessageReceived(token); });
-
-  auto processFailed = comCallback<ICoreWebView2ProcessFailedEventHandler>(
-      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-        return onProcessFailed(args);
-      });
-  if (auto added = check("process", webView_->add_ProcessFailed(processFailed.get(), &token));
+  if (auto added = listen("process", view, &ICoreWebView2::add_ProcessFailed,
+                          &ICoreWebView2::remove_ProcessFailed,
+                          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                            return onProcessFailed(args);
+                          });
       !added) {
     return added;
   }
-  removals_.push_back([view = webView_, token] { view->remove_ProcessFailed(token); });
-
   return addResourceHandler();
 }
 
@@ -586,17 +578,11 @@ Result<void> BrowserView::addResourceHandler() {
                                     filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     if (FAILED(added)) return creationError("a scheme's filter", added);
   }
-  EventRegistrationToken token{};
-  auto requested = comCallback<ICoreWebView2WebResourceRequestedEventHandler>(
-      [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-        return onWebResourceRequested(args);
-      });
-  if (const HRESULT added = webView_->add_WebResourceRequested(requested.get(), &token);
-      FAILED(added)) {
-    return creationError("the scheme handler", added);
-  }
-  removals_.push_back([view = webView_, token] { view->remove_WebResourceRequested(token); });
-  return success();
+  return listen("scheme", webView_, &ICoreWebView2::add_WebResourceRequested,
+                &ICoreWebView2::remove_WebResourceRequested,
+                [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                  return onWebResourceRequested(args);
+                });
 }
 
 HRESULT BrowserView::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {

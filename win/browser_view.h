@@ -88,6 +88,13 @@ class BrowserView {
   HRESULT onContentLoading(ICoreWebView2ContentLoadingEventArgs* args);
   HRESULT onNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
   void removeHandlers();
+  // Registers `function` as `source`'s handler of one event, and keeps the way to take it
+  // back; `what` names the event when the runtime refuses.
+  template <typename Source, typename Handler, typename Function>
+  Result<void> listen(const char* what, const ComPtr<Source>& source,
+                      HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                      HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken),
+                      Function function);
 
   WindowPlan plan_;
   BrowserViewParts parts_;
