@@ -12,7 +12,7 @@ namespace marovel {
 // BCryptGenRandom with the system's preferred generator.
 Result<void> fillFromSystemRandom(std::span<std::uint8_t> bytes);
 
-// Which of the two the calling process uses; for the tests and the start-up line.
+// Which of the two the calling process uses; the tests report it.
 enum class RandomSourceKind { ProcessPrng, BCryptGenRandom };
 RandomSourceKind systemRandomSourceKind();
 

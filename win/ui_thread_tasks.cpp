@@ -42,7 +42,12 @@ UiThreadTasks::~UiThreadTasks() {
 void UiThreadTasks::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   queue_.push_back(std::move(task));
-  if (wakePosted_) return;
+  wakeForQueuedLocked();
+}
+
+void UiThreadTasks::wakeForQueuedLocked() {
+  // A post the system refused (its queue full) is tried again by the next post or run.
+  if (queue_.empty() || wakePosted_) return;
   wakePosted_ = PostMessageW(window_, kRunTasks, 0, 0) != FALSE;
 }
 
@@ -65,16 +70,12 @@ void UiThreadTasks::runQueued() {
       task = std::move(queue_.front());
       queue_.pop_front();
       // Should this task run a nested loop, the ones behind it are woken there.
-      if (!queue_.empty() && !wakePosted_) {
-        wakePosted_ = PostMessageW(window_, kRunTasks, 0, 0) != FALSE;
-      }
+      wakeForQueuedLocked();
     }
     task();
   }
   std::lock_guard lock(mutex_);
-  if (!queue_.empty() && !wakePosted_) {
-    wakePosted_ = PostMessageW(window_, kRunTasks, 0, 0) != FALSE;
-  }
+  wakeForQueuedLocked();
 }
 
 LRESULT CALLBACK UiThreadTasks::windowProc(HWND window, UINT message, WPARAM wParam,

@@ -32,6 +32,8 @@ class UiThreadTasks {
 
  private:
   void runQueued();
+  // With the lock held: posts the wake message unless the queue is empty or one is on its way.
+  void wakeForQueuedLocked();
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND window_ = nullptr;
