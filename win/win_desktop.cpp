@@ -119,17 +119,12 @@ Result<void> WinDesktop::createWindow(WindowPlan plan) {
   // Closed while its view was made (the runtime may take seconds): the shell has been told of
   // its end as of any window's, and that is no failure to start.
   if (it == windows_.end()) return success();
-  if (!view && quitting_) {
-    // The wait for the runtime ended because the program is ending: nothing failed either.
-    auto ending = std::move(it->second.window);
-    windows_.erase(it);
-    ending->destroy();
-    return success();
-  }
   if (!view) {
     auto failed = std::move(it->second.window);
     windows_.erase(it);
     failed->destroy();
+    // A wait for the runtime that ended because the program is ending is no failure either.
+    if (quitting_) return success();
     return view.error();
   }
   it->second.view = std::move(view).value();
