@@ -14,6 +14,7 @@
 #include "win/task_memory_text.h"
 #include "win/web_resource_conversion.h"
 #include "win/wide_text.h"
+#include "win/window_class.h"
 #include "window/browser_view_options.h"
 #include "window/download_naming.h"
 #include "window/shell_pages.h"
@@ -155,19 +156,14 @@ BrowserView::~BrowserView() {
 }
 
 Result<void> BrowserView::createHost() {
-  WNDCLASSEXW hostClass{};
-  hostClass.cbSize = sizeof hostClass;
-  hostClass.lpfnWndProc = hostProc;
-  hostClass.hInstance = GetModuleHandleW(nullptr);
-  hostClass.lpszClassName = kHostClassName;
-  if (RegisterClassExW(&hostClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return Error{"failed to create webview: cannot register the view's window class: " +
-                 lastSystemErrorText()};
+  if (auto registered = registerWindowClass(kHostClassName, hostProc, 0, "the view's window class");
+      !registered) {
+    return Error{"failed to create webview: " + registered.error().message};
   }
   const RECT area = clientArea(parts_.parent);
   host_ = CreateWindowExW(0, kHostClassName, L"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                          area.right, area.bottom, parts_.parent, nullptr, hostClass.hInstance,
-                          nullptr);
+                          area.right, area.bottom, parts_.parent, nullptr,
+                          GetModuleHandleW(nullptr), nullptr);
   if (host_ == nullptr) {
     return Error{"failed to create webview: cannot create the view's window: " +
                  lastSystemErrorText()};

@@ -13,26 +13,13 @@
 #include "win/taskbar_tab.h"
 #include "win/title_bar_theme.h"
 #include "win/wide_text.h"
+#include "win/window_class.h"
 #include "win/window_placement.h"
 
 namespace marovel {
 namespace {
 
 constexpr double kBaseDpi = 96.0;
-
-Result<void> registerWindowClass(const std::wstring& name) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
-  windowClass.lpfnWndProc = DefWindowProcW;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = name.c_str();
-  // A class that exists already, from an earlier window, serves as it is.
-  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return Error{"cannot register the window class: " + lastSystemErrorText()};
-  }
-  return success();
-}
 
 // The touch digitizer's "ready" bit.
 bool touchReady() { return (GetSystemMetrics(SM_DIGITIZER) & 0x80) != 0; }
@@ -70,7 +57,12 @@ Result<void> MainWindow::build(const WindowSettings& settings,
                                const std::optional<RgbaImage>& icon) {
   const std::wstring className =
       wideFromUtf8(settings.windowClassname.value_or(utf8FromWide(kShellWindowClass)));
-  if (auto registered = registerWindowClass(className); !registered) return registered;
+  // The procedure is the system's until the window is complete; its own is set after.
+  if (auto registered = registerWindowClass(className.c_str(), DefWindowProcW,
+                                            CS_HREDRAW | CS_VREDRAW | CS_OWNDC, "the window class");
+      !registered) {
+    return registered;
+  }
 
   const WindowPlacement placement =
       initialPlacement(settings, currentScreenLayout(), styles_, growByFrame);

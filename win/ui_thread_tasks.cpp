@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "win/system_error.h"
+#include "win/window_class.h"
 
 namespace marovel {
 namespace {
@@ -13,17 +14,13 @@ constexpr UINT kRunTasks = WM_APP + 1;
 }  // namespace
 
 Result<std::unique_ptr<UiThreadTasks>> UiThreadTasks::create() {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = windowProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = kClassName;
-  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return Error{"cannot register the task window's class: " + lastSystemErrorText()};
+  if (auto registered = registerWindowClass(kClassName, windowProc, 0, "the task window's class");
+      !registered) {
+    return registered.error();
   }
   auto tasks = std::make_unique<UiThreadTasks>(Made{});
   tasks->window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   windowClass.hInstance, nullptr);
+                                   GetModuleHandleW(nullptr), nullptr);
   if (tasks->window_ == nullptr) {
     return Error{"cannot create the task window: " + lastSystemErrorText()};
   }
